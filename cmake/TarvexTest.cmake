@@ -1,0 +1,22 @@
+# tarvex_add_test(name source... [LIBS lib...] [LABELS label...])
+# One line per test program; tests are discovered one by one for ctest.
+function(tarvex_add_test name)
+    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    set(labels unit)
+    if(ARG_LABELS)
+        set(labels ${ARG_LABELS})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
+                         ENVIRONMENT "TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# tarvex_add_bench(name source... [LIBS lib...])
+function(tarvex_add_bench name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,151 @@
+#include "platform/core/poll_event_loop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace tarv {
+
+PollEventLoop::PollEventLoop() {
+    int fds[2];
+    // A self-pipe lets post() from a signal handler or a callback wake a sleeping poll.
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_wakeRead = fds[0];
+        m_wakeWrite = fds[1];
+    }
+}
+
+PollEventLoop::~PollEventLoop() {
+    if (m_wakeRead >= 0)
+        close(m_wakeRead);
+    if (m_wakeWrite >= 0)
+        close(m_wakeWrite);
+}
+
+EventLoop::TimerId PollEventLoop::startTimer(std::uint32_t intervalMs, TimerMode mode,
+                                             std::function<void()> callback) {
+    TimerId id = m_nextId++;
+    auto interval = std::chrono::milliseconds(intervalMs);
+    m_timers[id] = Timer{std::chrono::steady_clock::now() + interval, interval, mode, std::move(callback)};
+    return id;
+}
+
+void PollEventLoop::stopTimer(TimerId id) { m_timers.erase(id); }
+
+EventLoop::WatchId PollEventLoop::watchReadable(int fd, std::function<void()> onReadable) {
+    WatchId id = m_nextId++;
+    m_watches[id] = Watch{fd, std::move(onReadable)};
+    return id;
+}
+
+void PollEventLoop::unwatch(WatchId id) { m_watches.erase(id); }
+
+void PollEventLoop::post(std::function<void()> work) {
+    m_posted.push_back(std::move(work));
+    if (m_wakeWrite >= 0) {
+        char byte = 0;
+        [[maybe_unused]] auto written = write(m_wakeWrite, &byte, 1);
+    }
+}
+
+void PollEventLoop::runPosted() {
+    // Work posted while running waits for the next round, so a re-posting callback cannot starve timers.
+    std::deque<std::function<void()>> batch;
+    batch.swap(m_posted);
+    for (auto& work : batch)
+        work();
+}
+
+void PollEventLoop::runDueTimers() {
+    auto now = std::chrono::steady_clock::now();
+    std::vector<TimerId> due;
+    for (auto& [id, timer] : m_timers) {
+        if (timer.due <= now)
+            due.push_back(id);
+    }
+    for (TimerId id : due) {
+        auto it = m_timers.find(id);
+        if (it == m_timers.end())
+            continue;
+        std::function<void()> callback = it->second.callback;
+        if (it->second.mode == TimerMode::SingleShot) {
+            m_timers.erase(it);
+        } else {
+            it->second.due = now + it->second.interval;
+        }
+        callback();
+    }
+}
+
+int PollEventLoop::millisecondsToNextTimer(int cap) const {
+    if (m_timers.empty())
+        return cap;
+    auto now = std::chrono::steady_clock::now();
+    auto earliest = m_timers.begin()->second.due;
+    for (const auto& [id, timer] : m_timers) {
+        if (timer.due < earliest)
+            earliest = timer.due;
+    }
+    if (earliest <= now)
+        return 0;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count();
+    if (cap >= 0 && wait > cap)
+        return cap;
+    return static_cast<int>(wait);
+}
+
+void PollEventLoop::processEvents(int timeoutMs) {
+    runPosted();
+    std::vector<pollfd> fds;
+    std::vector<WatchId> ids;
+    if (m_wakeRead >= 0) {
+        fds.push_back(pollfd{m_wakeRead, POLLIN, 0});
+        ids.push_back(0);
+    }
+    for (const auto& [id, watch] : m_watches) {
+        fds.push_back(pollfd{watch.fd, POLLIN, 0});
+        ids.push_back(id);
+    }
+    int wait = m_posted.empty() ? millisecondsToNextTimer(timeoutMs) : 0;
+    int ready = poll(fds.data(), fds.size(), wait);
+    if (ready > 0) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (ids[i] == 0) {
+                char buffer[64];
+                while (read(m_wakeRead, buffer, sizeof buffer) > 0) {
+                }
+                continue;
+            }
+            auto it = m_watches.find(ids[i]);
+            if (it != m_watches.end()) {
+                std::function<void()> callback = it->second.callback;
+                callback();
+            }
+        }
+    }
+    runDueTimers();
+    runPosted();
+}
+
+void PollEventLoop::run() {
+    m_quit = false;
+    while (!m_quit)
+        processEvents(-1);
+}
+
+void PollEventLoop::runFor(std::chrono::milliseconds duration) {
+    auto end = std::chrono::steady_clock::now() + duration;
+    m_quit = false;
+    while (!m_quit) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        processEvents(static_cast<int>(left));
+    }
+}
+
+} // namespace tarv

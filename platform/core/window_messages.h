@@ -1,0 +1,28 @@
+// Window handles and messages: a table of handler objects addressed by 16-bit handles,
+// with posted (queued, in order, through the current event loop) and sent (immediate) messages.
+#pragma once
+
+#include "platform/core/types.h"
+
+namespace tarv {
+
+class WindowHandler {
+public:
+    virtual ~WindowHandler();
+    virtual LResult handleMessage(Message message, WParam wParam, LParam lParam) = 0;
+};
+
+// Returns the new handle, or 0 when the table is full.
+Hwnd registerWindow(WindowHandler& handler);
+// Messages still queued for the handle are dropped. Returns false for an unknown handle.
+bool unregisterWindow(Hwnd hwnd);
+bool isWindow(Hwnd hwnd);
+WindowHandler* windowHandler(Hwnd hwnd);
+
+// Queues the message; false when the handle is unknown or no event loop is set.
+// A message whose window is gone by the time it is due is dropped.
+bool postMessage(Hwnd hwnd, Message message, WParam wParam, LParam lParam);
+// Runs the handler at once and returns its result; 0 for an unknown handle.
+LResult sendMessage(Hwnd hwnd, Message message, WParam wParam, LParam lParam);
+
+} // namespace tarv

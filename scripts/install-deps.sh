@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Tarvex Plus need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+    # toolchain and test frameworks
+    build-essential cmake ninja-build pkg-config git
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    # X11: display access, input capture (RECORD) and injection (XTEST)
+    libx11-dev libxtst-dev libxext-dev libxi-dev
+    # Qt 6 user interface and printing
+    qt6-base-dev
+    # D-Bus (sd-bus) for data exchange
+    libsystemd-dev dbus
+    # throwaway displays, a window manager and keyboard layouts for the integration tests
+    xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
+    # fonts so dialogs render readable text under Xvfb
+    fonts-dejavu-core fontconfig
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "install-deps: all packages present"
+    exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
