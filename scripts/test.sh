@@ -4,4 +4,4 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build" -DTARVEX_WERROR=ON
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$root/build" --output-on-failure -j "${TARVEX_JOBS:-$(nproc)}" --timeout 600
