@@ -1,0 +1,13 @@
+#include "platform/ui/dialog.h"
+
+namespace tarv::ui {
+
+LResult DialogHandler::handleMessage(Message, WParam, LParam) {
+    return 0;
+}
+
+void DialogHandler::onSize(bool) {}
+
+DialogWindow::~DialogWindow() = default;
+
+} // namespace tarv::ui

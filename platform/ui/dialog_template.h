@@ -1,0 +1,63 @@
+// Dialog templates as data: each control's kind, number, text, and place in dialog units.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tarv::ui {
+
+enum class ControlKind {
+    Label,         // left-aligned static text
+    CenteredText,  // centred static text
+    RightText,     // right-aligned static text
+    Edit,          // single-line edit
+    MultiLineEdit, // multi-line edit
+    Button,        // push button
+    DefaultButton, // push button that Enter presses
+    CheckBox,      // automatic check box
+    RadioButton,   // automatic radio button; a run of them forms one group
+    DropDownList,  // combo box without an edit field
+    DropDownCombo, // combo box with an edit field
+    ListBox,       // single-selection list
+    GroupBox,      // frame with a caption
+    Icon,          // the program's icon
+};
+
+// Control styles.
+inline constexpr std::uint32_t kSorted = 0x0001;     // lists and combo boxes keep their items sorted
+inline constexpr std::uint32_t kWantReturn = 0x0002; // Enter makes a new line in a multi-line edit
+inline constexpr std::uint32_t kVScroll = 0x0004;
+inline constexpr std::uint32_t kDisabled = 0x0008;
+inline constexpr std::uint32_t kReadOnly = 0x0010;
+inline constexpr std::uint32_t kGroup = 0x0020; // starts a new radio group
+inline constexpr std::uint32_t kNoTabStop = 0x0040;
+inline constexpr std::uint32_t kPassword = 0x0080;
+inline constexpr std::uint32_t kBorder = 0x0100; // static text with a sunken frame
+
+// A control number for controls a program never addresses.
+inline constexpr int kNoId = -1;
+
+struct ControlTemplate {
+    ControlKind kind;
+    int id;
+    std::string_view text;
+    int x, y, cx, cy; // dialog units
+    std::uint32_t style = 0;
+};
+
+// Window styles.
+inline constexpr std::uint32_t kSystemMenu = 0x0001;  // a close button (Close acts as Escape)
+inline constexpr std::uint32_t kMinimizeBox = 0x0002; // can be minimized
+
+struct DialogTemplate {
+    int id;
+    std::string_view caption;
+    int cx, cy; // dialog units
+    std::string_view fontName;
+    int pointSize;
+    std::uint32_t style;
+    std::span<const ControlTemplate> controls;
+};
+
+} // namespace tarv::ui

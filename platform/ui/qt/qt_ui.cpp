@@ -1,0 +1,196 @@
+#include "platform/ui/qt/qt_ui.h"
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/file_filter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+namespace tarv::ui {
+
+namespace {
+
+QtUi* g_qtUi = nullptr;
+
+QString toQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A box that, like the original platform's, cannot be escaped or closed when it has no
+// button for that (Yes/No, Abort/Retry/Ignore).
+class Box final : public QMessageBox {
+  public:
+    explicit Box(QWidget* parent, bool escapable) : QMessageBox(parent), m_escapable(escapable) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!m_escapable && event->key() == Qt::Key_Escape)
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!m_escapable) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+  private:
+    bool m_escapable;
+};
+
+struct ButtonLabel {
+    int id;
+    const char* label;
+    QMessageBox::ButtonRole role;
+};
+
+constexpr ButtonLabel kButtonLabels[] = {
+    {IDOK, "OK", QMessageBox::AcceptRole},
+    {IDCANCEL, "Cancel", QMessageBox::RejectRole},
+    {IDABORT, "&Abort", QMessageBox::RejectRole},
+    {IDRETRY, "&Retry", QMessageBox::AcceptRole},
+    {IDIGNORE, "&Ignore", QMessageBox::AcceptRole},
+    {IDYES, "&Yes", QMessageBox::YesRole},
+    {IDNO, "&No", QMessageBox::NoRole},
+};
+
+QMessageBox::Icon toQtIcon(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Stop:
+        return QMessageBox::Critical;
+    case BoxIcon::Question:
+        return QMessageBox::Question;
+    case BoxIcon::Exclamation:
+        return QMessageBox::Warning;
+    case BoxIcon::Information:
+        return QMessageBox::Information;
+    case BoxIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QtUi::QtUi() {
+    g_qtUi = this;
+    setCurrentUi(this);
+}
+
+QtUi::~QtUi() {
+    if (g_qtUi == this)
+        g_qtUi = nullptr;
+}
+
+QtUi* currentQtUi() {
+    return g_qtUi && &currentUi() == g_qtUi ? g_qtUi : nullptr;
+}
+
+QWidget* QtUi::widgetFor(Hwnd hwnd) const {
+    auto found = m_widgets.find(hwnd);
+    return found == m_widgets.end() ? nullptr : found->second;
+}
+
+void QtUi::registerWidget(Hwnd hwnd, QWidget* widget) {
+    m_widgets[hwnd] = widget;
+}
+
+void QtUi::unregisterWidget(Hwnd hwnd) {
+    m_widgets.erase(hwnd);
+}
+
+int QtUi::messageBox(const MessageBox& box) {
+    int escapeId = box.escapeId();
+    Box dialog(widgetFor(box.owner), escapeId != 0);
+    dialog.setWindowTitle(toQt(box.caption));
+    dialog.setTextFormat(Qt::PlainText);
+    dialog.setText(toQt(box.text));
+    dialog.setIcon(toQtIcon(box.icon()));
+    if (escapeId == 0)
+        dialog.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    if (box.modality() == BoxModality::System)
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+
+    std::map<QAbstractButton*, int> ids;
+    for (int id : box.buttonIds()) {
+        for (const ButtonLabel& label : kButtonLabels) {
+            if (label.id != id)
+                continue;
+            QPushButton* button = dialog.addButton(QString::fromLatin1(label.label), label.role);
+            ids[button] = id;
+            if (id == box.defaultId())
+                dialog.setDefaultButton(button);
+            if (id == escapeId)
+                dialog.setEscapeButton(button);
+        }
+    }
+    dialog.exec();
+    auto chosen = ids.find(dialog.clickedButton());
+    if (chosen != ids.end())
+        return chosen->second;
+    return escapeId != 0 ? escapeId : box.defaultId();
+}
+
+std::unique_ptr<DialogWindow> QtUi::createDialog(const DialogTemplate&, DialogHandler&, Hwnd) {
+    // FIXME: dialogs from templates come with the dialog backend.
+    return nullptr;
+}
+
+int QtUi::runModal(DialogWindow& dialog) {
+    return dialog.isEnded() ? dialog.endCode() : IDCANCEL;
+}
+
+std::optional<std::string> QtUi::openFileName(const OpenFileRequest& request) {
+    QFileDialog dialog(widgetFor(request.owner), toQt(request.title), toQt(request.initialDirectory));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    QStringList filters;
+    for (const FileFilter& filter : parseFileFilter(request.filter)) {
+        QString pattern = toQt(filter.pattern).replace(';', ' ');
+        filters << QStringLiteral("%1 (%2)").arg(toQt(filter.name), pattern);
+    }
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (request.offsetY != 0) {
+        QTimer::singleShot(0, &dialog, [&dialog, offset = request.offsetY] {
+            dialog.move(dialog.x(), dialog.y() + offset);
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().front()).absoluteFilePath())
+        .toStdString();
+}
+
+bool QtUi::showHelp(const std::string& helpFile, const std::string& page) {
+    QString file =
+        toQt(helpFile) + QLatin1Char('/') + (page.empty() ? QStringLiteral("index.html") : toQt(page));
+    if (!QFileInfo::exists(file))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+std::string QtUi::clipboardText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void QtUi::setClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(toQt(text));
+}
+
+} // namespace tarv::ui

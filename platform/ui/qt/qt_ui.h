@@ -1,0 +1,38 @@
+// The ui port on Qt 6 Widgets. Needs a QApplication; installs itself as the current ui.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+#include <map>
+
+class QWidget;
+
+namespace tarv::ui {
+
+class QtUi final : public Ui {
+  public:
+    QtUi();
+    ~QtUi() override;
+
+    int messageBox(const MessageBox& box) override;
+    std::unique_ptr<DialogWindow> createDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                                               Hwnd owner) override;
+    int runModal(DialogWindow& dialog) override;
+    std::optional<std::string> openFileName(const OpenFileRequest& request) override;
+    bool showHelp(const std::string& helpFile, const std::string& page) override;
+    std::string clipboardText() override;
+    void setClipboardText(const std::string& text) override;
+
+    // The top-level widget of a window of this backend, for owning boxes and dialogs.
+    QWidget* widgetFor(Hwnd hwnd) const;
+    void registerWidget(Hwnd hwnd, QWidget* widget);
+    void unregisterWidget(Hwnd hwnd);
+
+  private:
+    std::map<Hwnd, QWidget*> m_widgets;
+};
+
+// The Qt ui in use, if the current ui is one.
+QtUi* currentQtUi();
+
+} // namespace tarv::ui

@@ -1,0 +1,73 @@
+#include "platform/ui/qt/qt_ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tarv::ui;
+
+namespace {
+
+// Offscreen Qt for the whole program.
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "qt_message_box_test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+// Looks at the box once it is up, then lets look() answer it.
+void whenBoxShows(std::function<void(QMessageBox&)> look) {
+    QTimer::singleShot(0, [look] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        look(*box);
+    });
+}
+
+} // namespace
+
+TEST(QtMessageBox, ShowsTheButtonsCaptionIconAndDefault) {
+    app();
+    QtUi ui;
+    whenBoxShows([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Tarvex Plus For Windows 1.05");
+        EXPECT_EQ(box.text(), "Are you sure you want to exit?\nEvents will not run.");
+        EXPECT_EQ(box.icon(), QMessageBox::Question);
+        QStringList labels;
+        for (QAbstractButton* button : box.buttons())
+            labels << button->text();
+        labels.sort();
+        EXPECT_EQ(labels, (QStringList{"&No", "&Yes", "Cancel"}));
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), "&No");
+        box.defaultButton()->click();
+    });
+    EXPECT_EQ(messageBox(0, "Are you sure you want to exit?\nEvents will not run.",
+                         "Tarvex Plus For Windows 1.05", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2),
+              IDNO);
+}
+
+TEST(QtMessageBox, DefaultCaptionStopIconAndEscape) {
+    app();
+    QtUi ui;
+    whenBoxShows([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Error");
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_EQ(box.buttons().size(), 1);
+        EXPECT_EQ(box.textFormat(), Qt::PlainText) << "text is shown as typed, never as markup";
+        box.reject();
+    });
+    EXPECT_EQ(messageBox(0, "Cannot load <b>x</b>", nullptr, MB_OK | MB_ICONSTOP), IDOK);
+
+    whenBoxShows([](QMessageBox& box) { box.reject(); });
+    EXPECT_EQ(messageBox(0, "Retry?", "T", MB_RETRYCANCEL), IDCANCEL);
+}
