@@ -1,0 +1,23 @@
+// Calendar helpers shared by the records, the recurrence rules, the form and the calendar.
+#pragma once
+
+#include <cstdint>
+
+namespace tarv {
+
+struct TwelveHour {
+    int hour; // 1..12
+    int pm;   // 0 = AM, 1 = PM
+};
+
+TwelveHour To12Hour(int hour24);
+int To24Hour(int hour12, int pm);
+std::uint32_t MaskBit(int n);
+bool IsLeapYear(int year);
+int DaysInMonth(int month, int year);
+
+// Weekday (0 = Sunday) of a typed date by the local-time conversion; a date that does not
+// exist, such as 31 February, counts as the date it rolls over to.
+int weekdayOfDate(int year, int month, int day);
+
+} // namespace tarv

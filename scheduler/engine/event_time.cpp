@@ -1,0 +1,70 @@
+#include "scheduler/engine/event_time.h"
+
+#include "platform/core/clock.h"
+#include "scheduler/engine/date_helpers.h"
+#include "scheduler/engine/field_archive.h"
+
+namespace tarv {
+
+namespace {
+std::unique_ptr<CObject> createEventTime() {
+    return std::make_unique<CEventTime>();
+}
+} // namespace
+
+const RuntimeClass CEventTime::classCEventTime = {"CEventTime", 1, &createEventTime};
+
+CEventTime::~CEventTime() = default;
+
+const RuntimeClass* CEventTime::GetRuntimeClass() const {
+    return &classCEventTime;
+}
+
+void CEventTime::Serialize(FieldArchive& archive) {
+    archive.exchange(m_nYear);
+    archive.exchange(m_nMonth);
+    archive.exchange(m_nDay);
+    archive.exchange(m_nPM);
+    archive.exchange(m_nHour);
+    archive.exchange(m_nMinute);
+    archive.exchange(m_nSecond);
+    archive.exchange(m_nFrequency);
+    archive.exchange(m_dwWeekdays);
+    archive.exchange(m_dwMonths);
+    archive.exchange(m_dwDays);
+    archive.exchange(m_bHourly);
+    archive.exchange(m_bYearly);
+}
+
+void CEventTime::SetFromTime(std::time_t time) {
+    const std::tm fields = localTime(time);
+    const TwelveHour hour = To12Hour(fields.tm_hour);
+    m_nYear = fields.tm_year + 1900;
+    m_nMonth = fields.tm_mon + 1;
+    m_nDay = fields.tm_mday;
+    m_nHour = hour.hour;
+    m_nPM = hour.pm;
+    m_nMinute = fields.tm_min;
+    m_nSecond = fields.tm_sec;
+    m_dwWeekdays = MaskBit(fields.tm_wday);
+    m_dwMonths = MaskBit(fields.tm_mon);
+    m_dwDays = MaskBit(fields.tm_mday - 1);
+}
+
+std::time_t CEventTime::GetStartTime() const {
+    std::tm fields{};
+    fields.tm_year = m_nYear - 1900;
+    fields.tm_mon = m_nMonth - 1;
+    fields.tm_mday = m_nDay;
+    fields.tm_hour = To24Hour(m_nHour, m_nPM);
+    fields.tm_min = m_nMinute;
+    fields.tm_sec = m_nSecond;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
+}
+
+void CEventTime::Reset() {
+    *this = CEventTime();
+}
+
+} // namespace tarv
