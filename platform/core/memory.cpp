@@ -115,6 +115,17 @@ std::uint16_t memFlags(MemHandle handle) {
     return block ? block->flags : 0;
 }
 
+MemHandle memHandleOf(const void* address) {
+    if (!address)
+        return 0;
+    const auto& blocks = heap().blocks;
+    for (std::size_t handle = 1; handle < kHandleCount; ++handle) {
+        if (blocks[handle].used && blocks[handle].data.get() == address)
+            return static_cast<MemHandle>(handle);
+    }
+    return 0;
+}
+
 MemHandle memReAlloc(MemHandle handle, std::uint32_t size, std::uint16_t flags) {
     Block* block = find(handle);
     if (!block)

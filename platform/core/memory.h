@@ -29,6 +29,9 @@ MemHandle memFree(MemHandle handle);
 std::uint32_t memSize(MemHandle handle);
 int memLockCount(MemHandle handle);
 std::uint16_t memFlags(MemHandle handle);
+// The handle of the block whose first byte is at address, as a receiver of a locked block's
+// address needs to free it; 0 when no block starts there.
+MemHandle memHandleOf(const void* address);
 // Grows or shrinks the block keeping its contents; new bytes are zero-filled with ZeroInit.
 // A locked block moves only when flags include Movable. Returns the handle, 0 on failure.
 MemHandle memReAlloc(MemHandle handle, std::uint32_t size, std::uint16_t flags);

@@ -98,3 +98,13 @@ TEST_F(MemoryTest, FreedHandlesAreNotReusedAtOnce) {
 }
 
 } // namespace
+
+TEST(MemoryHandleOfTest, FindsTheBlockStartingAtAnAddress) {
+    MemHandle handle = memAlloc(MemFlags::Movable | MemFlags::Share, 64);
+    auto* bytes = static_cast<std::uint8_t*>(memLock(handle));
+    EXPECT_EQ(memHandleOf(bytes), handle);
+    EXPECT_EQ(memHandleOf(bytes + 1), 0) << "only a block's first byte names it";
+    EXPECT_EQ(memHandleOf(nullptr), 0);
+    memFree(handle);
+    EXPECT_EQ(memHandleOf(bytes), 0);
+}
