@@ -1,0 +1,66 @@
+/* A plain C client of the installed library: proves the header and the exports work from C. */
+#include <tarvhook.h>
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                    \
+            ++failures;                                                                                      \
+        }                                                                                                    \
+    } while (0)
+
+static void storeAndMemory(void) {
+    uint16_t client;
+    XHandle block;
+    XHandle large;
+    uint8_t* bytes;
+
+    CHECK(XGLOBALALLOC(XGLOBAL_POOLCOUNT, 0) == 0);
+    client = RECORDERLOGON(16, 0, 0);
+    CHECK(client == 1);
+
+    block = XGLOBALALLOC(TARVMEM_MOVEABLE | TARVMEM_ZEROINIT, 4096);
+    large = XGLOBALALLOC(TARVMEM_MOVEABLE | TARVMEM_ZEROINIT, 4097);
+    CHECK((block >> 16) != 0);
+    CHECK((large >> 16) == 0 && large != 0);
+    CHECK(XGLOBALSIZE(block) == 4096);
+    CHECK(XGLOBALALLOC(XGLOBAL_POOLCOUNT, 0) == 1);
+    bytes = (uint8_t*)XGLOBALLOCK(block);
+    CHECK(bytes != NULL);
+    if (bytes)
+        memset(bytes, 0x11, 4096);
+    CHECK(XGLOBALUNLOCK(block) == 0);
+    CHECK(XGLOBALFREE(large) == 0);
+    CHECK(XGLOBALFREE(block) == 0);
+    CHECK(XGLOBALFREE(block) == block);
+
+    CHECK(MACROCOUNT(client) == 0);
+    CHECK(COPYMACRO(client, 1, client) == 0);
+    CHECK(FREEMACRO(client, 0) == 0);
+    CHECK(FREEMACROS(client) == 0);
+}
+
+static void platformBlocks(void) {
+    uint16_t handle = tarvMemAlloc(TARVMEM_MOVEABLE | TARVMEM_SHARE, 32);
+    char* text = (char*)tarvMemLock(handle);
+    CHECK(text != NULL);
+    CHECK(tarvMemSize(handle) == 32);
+    CHECK(tarvMemHandleOf(text) == handle);
+    CHECK(tarvMemUnlock(handle) == 0);
+    CHECK(tarvMemFree(handle) == 0);
+    CHECK(tarvMemFree(handle) == handle);
+}
+
+int main(void) {
+    storeAndMemory();
+    platformBlocks();
+    if (failures)
+        return 1;
+    puts("consumer: all checks passed");
+    return 0;
+}
