@@ -1,0 +1,153 @@
+#include "scheduler/engine/recurrence.h"
+
+#include "platform/core/clock.h"
+#include "scheduler/engine/date_helpers.h"
+#include "scheduler/engine/frequency.h"
+
+namespace tarv {
+
+namespace {
+
+constexpr std::uint32_t kMondayToFriday = 62;
+constexpr std::uint32_t kSundayAndSaturday = 65;
+constexpr std::uint32_t kEveryDay = 0xFFFFFFFF;
+
+bool maskAllows(std::uint32_t pattern, std::uint32_t now) {
+    return pattern == 0 || (pattern & now) != 0;
+}
+
+enum class Match { No, Yes, BiWeeklyDayCount };
+
+// Every test except the Bi-Weekly day count, which needs the absolute time.
+Match matchWithoutDayCount(const CEventTime& now, const CEventTime& ev) {
+    const bool hourly = ev.m_bHourly == 1;
+    if (!maskAllows(ev.m_dwWeekdays, now.m_dwWeekdays))
+        return Match::No;
+    if (!maskAllows(ev.m_dwDays, now.m_dwDays))
+        return Match::No;
+    if (!maskAllows(ev.m_dwMonths, now.m_dwMonths))
+        return Match::No;
+    if (ev.m_nHour != now.m_nHour && !hourly)
+        return Match::No;
+    if (ev.m_nMinute != now.m_nMinute)
+        return Match::No;
+    if (ev.m_nPM != now.m_nPM && !hourly)
+        return Match::No;
+    if (ev.m_nFrequency != FREQ_BIWEEKLY)
+        return Match::Yes;
+    return Match::BiWeeklyDayCount;
+}
+
+// Whole days counted on the local calendar: the seconds between the two moments with each
+// moment's offset from UTC added, so that a daylight-saving change between the start and now
+// neither loses nor gains a day.
+bool isFortnightFromStart(const CEventTime& ev, std::time_t absoluteNow) {
+    const std::time_t start = ev.GetStartTime();
+    const long long localNow = static_cast<long long>(absoluteNow) + localTime(absoluteNow).tm_gmtoff;
+    const long long localStart = static_cast<long long>(start) + localTime(start).tm_gmtoff;
+    const long long days = (localNow - localStart) / 86400;
+    return days % 14 == 0;
+}
+
+} // namespace
+
+void BuildPattern(CEventTime& time, const StartFields& start, std::optional<std::string_view> frequency) {
+    time.Reset();
+    const std::uint32_t weekday = MaskBit(weekdayOfDate(start.year, start.month, start.day));
+    const std::uint32_t month = MaskBit(start.month - 1);
+    const std::uint32_t day = MaskBit(start.day - 1);
+    time.m_dwWeekdays = weekday;
+    time.m_dwMonths = month;
+    time.m_dwDays = day;
+    time.m_nMonth = start.month;
+    time.m_nDay = start.day;
+    time.m_nYear = start.year;
+    time.m_nHour = start.hour;
+    time.m_nMinute = start.minute;
+    time.m_nPM = start.meridiem == Meridiem::PM ? 1 : 0;
+    time.m_nFrequency = FREQ_ONCE;
+    if (frequency) {
+        if (std::optional<int> code = frequencyCode(*frequency))
+            time.m_nFrequency = *code;
+    }
+    time.m_bHourly = 0;
+    time.m_bYearly = 0;
+
+    struct Masks {
+        std::uint32_t weekdays, months, days;
+    };
+    Masks masks{weekday, month, day};
+    switch (time.m_nFrequency) {
+    case FREQ_BIWEEKLY:
+    case FREQ_WEEKLY:
+        masks = {weekday, 0, 0};
+        break;
+    case FREQ_DAILY:
+        masks = {0, 0, kEveryDay};
+        break;
+    case FREQ_HOURLY:
+        masks = {0, 0, 0};
+        time.m_bHourly = 1;
+        break;
+    case FREQ_MONTHLY:
+        masks = {0, 0, day};
+        break;
+    case FREQ_WEEKDAYS:
+        masks = {kMondayToFriday, 0, 0};
+        break;
+    case FREQ_WEEKENDS:
+        masks = {kSundayAndSaturday, 0, 0};
+        break;
+    case FREQ_YEARLY:
+        masks = {0, month, day};
+        time.m_bYearly = 1;
+        break;
+    default:
+        break;
+    }
+    time.m_dwWeekdays = masks.weekdays;
+    time.m_dwMonths = masks.months;
+    time.m_dwDays = masks.days;
+}
+
+bool IsStartReached(const CEventTime& start, const CEventTime& now) {
+    int year = start.m_nYear;
+    int month = start.m_nMonth;
+    int day = start.m_nDay;
+    const int length = DaysInMonth(month, year);
+    if (length > 0 && day > length) {
+        day -= length;
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    const int startFields[] = {year, month, day, To24Hour(start.m_nHour, start.m_nPM), start.m_nMinute};
+    const int nowFields[] = {now.m_nYear, now.m_nMonth, now.m_nDay, To24Hour(now.m_nHour, now.m_nPM),
+                             now.m_nMinute};
+    for (std::size_t i = 0; i < std::size(startFields); ++i) {
+        if (startFields[i] != nowFields[i])
+            return startFields[i] < nowFields[i];
+    }
+    return true;
+}
+
+bool MatchesNow(const CEventTime& now, const CEventTime& ev, std::time_t absoluteNow) {
+    const Match match = matchWithoutDayCount(now, ev);
+    if (match != Match::BiWeeklyDayCount)
+        return match == Match::Yes;
+    return isFortnightFromStart(ev, absoluteNow);
+}
+
+bool MatchesNow(const CEventTime& now, const CEventTime& ev) {
+    const Match match = matchWithoutDayCount(now, ev);
+    if (match != Match::BiWeeklyDayCount)
+        return match == Match::Yes;
+    return isFortnightFromStart(ev, currentClock().now());
+}
+
+bool IsDue(const CEvent& event, const CEventTime& now) {
+    return IsStartReached(event.m_time, now) && !event.m_bDisabled && MatchesNow(now, event.m_time);
+}
+
+} // namespace tarv
