@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_filter.h"
+#include "platform/ui/qt/qt_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -145,12 +146,14 @@ int QtUi::messageBox(const MessageBox& box) {
     return escapeId != 0 ? escapeId : box.defaultId();
 }
 
-std::unique_ptr<DialogWindow> QtUi::createDialog(const DialogTemplate&, DialogHandler&, Hwnd) {
-    // FIXME: dialogs from templates come with the dialog backend.
-    return nullptr;
+std::unique_ptr<DialogWindow> QtUi::createDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                                                 Hwnd owner) {
+    return std::make_unique<QtDialogWindow>(*this, dialogTemplate, handler, owner);
 }
 
 int QtUi::runModal(DialogWindow& dialog) {
+    if (auto* window = dynamic_cast<QtDialogWindow*>(&dialog))
+        return window->exec();
     return dialog.isEnded() ? dialog.endCode() : IDCANCEL;
 }
 

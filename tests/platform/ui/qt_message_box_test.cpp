@@ -1,4 +1,5 @@
 #include "platform/ui/qt/qt_ui.h"
+#include "tests/platform/ui/qt_test_app.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,14 +17,8 @@ namespace {
 
 // Offscreen Qt for the whole program.
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "qt_message_box_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
+    return offscreenApp();
 }
-
 // Looks at the box once it is up, then lets look() answer it.
 void whenBoxShows(std::function<void(QMessageBox&)> look) {
     QTimer::singleShot(0, [look] {

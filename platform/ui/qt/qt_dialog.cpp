@@ -1,0 +1,605 @@
+#include "platform/ui/qt/qt_dialog.h"
+
+#include "platform/ui/field_exchange.h"
+#include "platform/ui/qt/qt_ui.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace tarv::ui {
+
+namespace {
+
+QString toQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string fromQt(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+bool isStatic(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::CenteredText || kind == ControlKind::RightText;
+}
+
+// The sorted lists of the original platform compare without regard to case.
+int sortedPosition(const QComboBox& combo, const QString& text) {
+    int index = 0;
+    while (index < combo.count() && QString::compare(combo.itemText(index), text, Qt::CaseInsensitive) <= 0)
+        ++index;
+    return index;
+}
+
+int sortedPosition(const QListWidget& list, const QString& text) {
+    int index = 0;
+    while (index < list.count() && QString::compare(list.item(index)->text(), text, Qt::CaseInsensitive) <= 0)
+        ++index;
+    return index;
+}
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+} // namespace
+
+QtDialogWidget::QtDialogWidget(QtDialogWindow& window, QWidget* parent) : QDialog(parent), m_window(window) {}
+
+// Escape; the handler decides what it means.
+void QtDialogWidget::reject() {
+    m_window.command(IDCANCEL, kClicked);
+}
+
+void QtDialogWidget::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (m_window.style() & kSystemMenu)
+        m_window.command(IDCANCEL, kClicked);
+}
+
+void QtDialogWidget::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_window.handler().onSize(isMinimized());
+}
+
+// Enter in a multi-line edit without kWantReturn presses the default button, as in a dialog
+// of the original platform.
+bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            m_window.enterPressed();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                               Hwnd owner)
+    : m_ui(ui), m_handler(handler), m_style(dialogTemplate.style) {
+    m_widget = new QtDialogWidget(*this, ui.widgetFor(owner));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (m_style & kSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (m_style & kMinimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    m_widget->setWindowFlags(flags);
+    m_widget->setSizeGripEnabled(false);
+    build(dialogTemplate);
+    m_hwnd = registerWindow(handler);
+    ui.registerWidget(m_hwnd, m_widget);
+    initialise();
+}
+
+QtDialogWindow::~QtDialogWindow() {
+    if (m_loop)
+        m_loop->quit();
+    m_ui.unregisterWidget(m_hwnd);
+    unregisterWindow(m_hwnd);
+    m_widget->hide();
+    delete m_widget;
+}
+
+QRect QtDialogWindow::toPixels(int x, int y, int cx, int cy) const {
+    auto horizontal = [this](int units) { return (units * m_baseX + 2) / 4; };
+    auto vertical = [this](int units) { return (units * m_baseY + 4) / 8; };
+    return QRect(horizontal(x), vertical(y), horizontal(cx), vertical(cy));
+}
+
+void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
+    QFont font(toQt(dialogTemplate.fontName));
+    font.setStyleHint(QFont::SansSerif);
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPointSize(dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8);
+    m_widget->setFont(font);
+    QFontMetrics metrics(font);
+    // Dialog units as the original platform derives them: average width of the letters, and height.
+    int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = (letters / 26 + 1) / 2;
+    m_baseY = metrics.height();
+
+    m_widget->setWindowTitle(toQt(dialogTemplate.caption));
+    QRect size = toPixels(0, 0, dialogTemplate.cx, dialogTemplate.cy);
+    m_widget->setFixedSize(size.width(), size.height());
+
+    QButtonGroup* radioGroup = nullptr;
+    QLabel* pendingBuddy = nullptr;
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        QRect rect = toPixels(control.x, control.y, control.cx, control.cy);
+        QWidget* widget = nullptr;
+        QString text = toQt(control.text);
+        if (control.kind != ControlKind::RadioButton || (control.style & kGroup))
+            radioGroup = nullptr;
+        switch (control.kind) {
+        case ControlKind::Label:
+        case ControlKind::CenteredText:
+        case ControlKind::RightText: {
+            auto* label = new QLabel(text, m_widget);
+            label->setTextFormat(Qt::PlainText);
+            Qt::Alignment align = control.kind == ControlKind::CenteredText ? Qt::AlignHCenter
+                                  : control.kind == ControlKind::RightText  ? Qt::AlignRight
+                                                                            : Qt::AlignLeft;
+            label->setAlignment(align | Qt::AlignTop);
+            label->setWordWrap(control.kind != ControlKind::RightText && rect.height() > 2 * m_baseY);
+            if (control.style & kBorder)
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            if (text.contains('&'))
+                pendingBuddy = label;
+            widget = label;
+            break;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(text, m_widget);
+            edit->setReadOnly(control.style & kReadOnly);
+            if (control.style & kPassword)
+                edit->setEchoMode(QLineEdit::Password);
+            widget = edit;
+            break;
+        }
+        case ControlKind::MultiLineEdit: {
+            auto* edit = new QPlainTextEdit(text, m_widget);
+            edit->setTabChangesFocus(true);
+            edit->setReadOnly(control.style & kReadOnly);
+            edit->setVerticalScrollBarPolicy((control.style & kVScroll) ? Qt::ScrollBarAsNeeded
+                                                                        : Qt::ScrollBarAlwaysOff);
+            if (!(control.style & kWantReturn))
+                edit->installEventFilter(m_widget);
+            QObject::connect(edit, &QPlainTextEdit::textChanged, m_widget, [this, edit] {
+                auto limit = m_plainTextLimits.find(edit);
+                if (limit == m_plainTextLimits.end() || limit->second <= 0)
+                    return;
+                QString content = edit->toPlainText();
+                if (content.size() > limit->second) {
+                    content.truncate(limit->second);
+                    edit->setPlainText(content);
+                    edit->moveCursor(QTextCursor::End);
+                }
+            });
+            widget = edit;
+            break;
+        }
+        case ControlKind::Button:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(text, m_widget);
+            if (control.kind == ControlKind::DefaultButton) {
+                button->setDefault(true);
+                m_defaultButton = control.id;
+            }
+            int id = control.id;
+            QObject::connect(button, &QPushButton::clicked, m_widget, [this, id] { command(id, kClicked); });
+            widget = button;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, m_widget);
+            int id = control.id;
+            QObject::connect(box, &QCheckBox::clicked, m_widget, [this, id] { command(id, kClicked); });
+            widget = box;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(text, m_widget);
+            if (!radioGroup) {
+                radioGroup = new QButtonGroup(m_widget);
+                radioGroup->setExclusive(true);
+            }
+            radioGroup->addButton(radio);
+            int id = control.id;
+            QObject::connect(radio, &QRadioButton::clicked, m_widget, [this, id] { command(id, kClicked); });
+            widget = radio;
+            break;
+        }
+        case ControlKind::DropDownList:
+        case ControlKind::DropDownCombo: {
+            auto* combo = new QComboBox(m_widget);
+            combo->setEditable(control.kind == ControlKind::DropDownCombo);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setMaxVisibleItems(std::max(4, control.cy / 10));
+            int id = control.id;
+            QObject::connect(combo, &QComboBox::activated, m_widget,
+                             [this, id](int) { command(id, kSelectionChanged); });
+            // The template's height includes the dropped-down list.
+            rect.setHeight(std::max(combo->sizeHint().height(), toPixels(0, 0, 0, 12).height()));
+            widget = combo;
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(m_widget);
+            int id = control.id;
+            QObject::connect(list, &QListWidget::itemSelectionChanged, m_widget,
+                             [this, id] { command(id, kSelectionChanged); });
+            widget = list;
+            break;
+        }
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(text, m_widget);
+            widget->lower();
+            break;
+        case ControlKind::Icon: {
+            auto* icon = new QLabel(m_widget);
+            icon->setPixmap(QApplication::windowIcon().pixmap(rect.size()));
+            widget = icon;
+            break;
+        }
+        }
+        widget->setGeometry(rect);
+        if (control.style & kDisabled)
+            widget->setEnabled(false);
+        if (isStatic(control.kind) || control.kind == ControlKind::GroupBox ||
+            control.kind == ControlKind::Icon)
+            widget->setFocusPolicy(Qt::NoFocus);
+        else if (control.style & kNoTabStop)
+            widget->setFocusPolicy(Qt::ClickFocus);
+        if (pendingBuddy && pendingBuddy != widget && widget->focusPolicy() != Qt::NoFocus) {
+            pendingBuddy->setBuddy(widget);
+            pendingBuddy = nullptr;
+        }
+        if (control.kind == ControlKind::GroupBox)
+            widget->lower();
+        m_controlStyles[widget] = control.style;
+        if (control.id != kNoId)
+            m_controls[control.id] = widget;
+    }
+}
+
+void QtDialogWindow::initialise() {
+    m_handler.onInitDialog(*this);
+}
+
+QWidget* QtDialogWindow::control(int id) const {
+    auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+std::string QtDialogWindow::text(int id) const {
+    QWidget* widget = control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return fromQt(edit->text());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        return fromQt(edit->toPlainText());
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return fromQt(combo->currentText());
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return fromQt(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return fromQt(button->text());
+    if (auto* list = qobject_cast<QListWidget*>(widget))
+        return list->currentItem() ? fromQt(list->currentItem()->text()) : std::string();
+    return std::string();
+}
+
+void QtDialogWindow::setText(int id, std::string_view text) {
+    QWidget* widget = control(id);
+    QString value = toQt(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(value);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        edit->setPlainText(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
+        combo->setEditText(value);
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(value);
+}
+
+void QtDialogWindow::setLimit(int id, int maxChars) {
+    QWidget* widget = control(id);
+    int limit = maxChars > 0 ? maxChars : 32767;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setMaxLength(limit);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        combo->lineEdit()->setMaxLength(limit);
+    else if (qobject_cast<QPlainTextEdit*>(widget))
+        m_plainTextLimits[widget] = maxChars;
+}
+
+void QtDialogWindow::selectAll(int id) {
+    QWidget* widget = control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->selectAll();
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
+bool QtDialogWindow::isChecked(int id) const {
+    auto* button = qobject_cast<QAbstractButton*>(control(id));
+    return button && button->isCheckable() && button->isChecked();
+}
+
+void QtDialogWindow::setChecked(int id, bool checked) {
+    auto* button = qobject_cast<QAbstractButton*>(control(id));
+    if (!button)
+        return;
+    // Unchecking one radio button of an exclusive group needs the group out of the way.
+    QButtonGroup* group = button->group();
+    if (group && !checked)
+        group->setExclusive(false);
+    button->setChecked(checked);
+    if (group && !checked)
+        group->setExclusive(true);
+}
+
+void QtDialogWindow::enable(int id, bool enabled) {
+    if (QWidget* widget = control(id))
+        widget->setEnabled(enabled);
+}
+
+bool QtDialogWindow::isEnabled(int id) const {
+    QWidget* widget = control(id);
+    return widget && widget->isEnabled();
+}
+
+void QtDialogWindow::setFocus(int id) {
+    QWidget* widget = control(id);
+    if (!widget)
+        return;
+    m_requestedFocus = id;
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+int QtDialogWindow::focusedControl() const {
+    QWidget* focus = m_widget->focusWidget();
+    for (const auto& [id, widget] : m_controls) {
+        if (focus && (widget == focus || widget->isAncestorOf(focus)))
+            return id;
+    }
+    return m_requestedFocus;
+}
+
+void QtDialogWindow::clearItems(int id) {
+    QWidget* widget = control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QString typed = combo->currentText();
+        combo->clear();
+        // Emptying the list of a combo box leaves its edit field alone.
+        if (combo->isEditable())
+            combo->setEditText(typed);
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        QSignalBlocker blocker(list);
+        list->clear();
+    }
+}
+
+int QtDialogWindow::addItem(int id, std::string_view text, std::intptr_t data) {
+    QWidget* widget = control(id);
+    QString value = toQt(text);
+    bool sorted = m_controlStyles.count(widget) && (m_controlStyles.at(widget) & kSorted);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QString typed = combo->currentText();
+        int index = sorted ? sortedPosition(*combo, value) : combo->count();
+        int before = combo->currentIndex();
+        combo->insertItem(index, value);
+        combo->setItemData(index, QVariant::fromValue<qlonglong>(data), kDataRole);
+        // Adding items never changes what the user sees selected or typed.
+        if (before < 0) {
+            combo->setCurrentIndex(-1);
+            if (combo->isEditable())
+                combo->setEditText(typed);
+        }
+        return index;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        int index = sorted ? sortedPosition(*list, value) : list->count();
+        auto* item = new QListWidgetItem(value);
+        item->setData(kDataRole, QVariant::fromValue<qlonglong>(data));
+        list->insertItem(index, item);
+        return index;
+    }
+    return -1;
+}
+
+int QtDialogWindow::itemCount(int id) const {
+    QWidget* widget = control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->count();
+    if (auto* list = qobject_cast<QListWidget*>(widget))
+        return list->count();
+    return 0;
+}
+
+std::string QtDialogWindow::itemText(int id, int index) const {
+    QWidget* widget = control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return fromQt(combo->itemText(index));
+    if (auto* list = qobject_cast<QListWidget*>(widget))
+        return list->item(index) ? fromQt(list->item(index)->text()) : std::string();
+    return std::string();
+}
+
+std::intptr_t QtDialogWindow::itemData(int id, int index) const {
+    QWidget* widget = control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return static_cast<std::intptr_t>(combo->itemData(index, kDataRole).toLongLong());
+    if (auto* list = qobject_cast<QListWidget*>(widget))
+        return list->item(index) ? static_cast<std::intptr_t>(list->item(index)->data(kDataRole).toLongLong())
+                                 : 0;
+    return 0;
+}
+
+int QtDialogWindow::currentIndex(int id) const {
+    QWidget* widget = control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // Typing over a selected title in the edit field leaves no selection, as on the original platform.
+        int index = combo->currentIndex();
+        if (index >= 0 && combo->isEditable() && combo->currentText() != combo->itemText(index))
+            return -1;
+        return index;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget))
+        return list->currentRow();
+    return -1;
+}
+
+void QtDialogWindow::setCurrentIndex(int id, int index) {
+    QWidget* widget = control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(index);
+        if (index < 0 && combo->isEditable())
+            combo->setEditText(QString());
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        QSignalBlocker blocker(list);
+        list->setCurrentRow(index);
+    }
+}
+
+int QtDialogWindow::findItem(int id, std::string_view text, CaseSensitivity sensitivity) const {
+    QString value = toQt(text);
+    Qt::CaseSensitivity qtSensitivity =
+        sensitivity == CaseSensitivity::Sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    int count = itemCount(id);
+    for (int index = 0; index < count; ++index) {
+        if (QString::compare(toQt(itemText(id, index)), value, qtSensitivity) == 0)
+            return index;
+    }
+    return -1;
+}
+
+std::string QtDialogWindow::caption() const {
+    return fromQt(m_widget->windowTitle());
+}
+
+void QtDialogWindow::setCaption(std::string_view caption) {
+    m_widget->setWindowTitle(toQt(caption));
+}
+
+void QtDialogWindow::show(ShowCommand command) {
+    switch (command) {
+    case ShowCommand::Hide:
+        m_widget->hide();
+        break;
+    case ShowCommand::Normal:
+        if (m_widget->isMinimized())
+            m_widget->showNormal();
+        else
+            m_widget->show();
+        m_widget->raise();
+        m_widget->activateWindow();
+        break;
+    case ShowCommand::Minimized:
+        m_widget->showMinimized();
+        break;
+    case ShowCommand::Restore:
+        m_widget->showNormal();
+        break;
+    }
+}
+
+bool QtDialogWindow::isVisible() const {
+    return m_widget->isVisible();
+}
+
+bool QtDialogWindow::isMinimized() const {
+    return m_widget->isMinimized();
+}
+
+void QtDialogWindow::centerOnScreen() {
+    QScreen* screen = m_widget->screen() ? m_widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QSize size = m_widget->frameGeometry().size();
+    m_widget->move(area.x() + (area.width() - size.width()) / 2,
+                   area.y() + (area.height() - size.height()) / 2);
+}
+
+void QtDialogWindow::keepOnScreen() {
+    QScreen* screen = m_widget->screen() ? m_widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect frame = m_widget->frameGeometry();
+    int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        m_widget->move(x, y);
+}
+
+// X11 has no caption highlight a program may toggle; asking for attention is the nearest
+// thing a window manager shows.
+void QtDialogWindow::flashCaption(bool highlighted) {
+    m_flashed = highlighted;
+    if (highlighted && m_widget->isVisible() && !m_widget->isActiveWindow())
+        QApplication::alert(m_widget, 900);
+}
+
+void QtDialogWindow::endDialog(int code) {
+    m_ended = true;
+    m_endCode = code;
+    m_widget->hide();
+    if (m_loop)
+        m_loop->quit();
+}
+
+void QtDialogWindow::click(int id) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(id)))
+        button->click();
+}
+
+void QtDialogWindow::chooseItem(int id, int index) {
+    setCurrentIndex(id, index);
+    command(id, kSelectionChanged);
+}
+
+void QtDialogWindow::enterPressed() {
+    if (m_defaultButton != 0)
+        click(m_defaultButton);
+}
+
+void QtDialogWindow::command(int id, int notifyCode) {
+    m_handler.onCommand(id, notifyCode);
+}
+
+int QtDialogWindow::exec() {
+    if (m_ended)
+        return m_endCode;
+    QWidget* owner = m_widget->parentWidget();
+    m_widget->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
+    if (!m_widget->isVisible())
+        show(ShowCommand::Normal);
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    return m_endCode;
+}
+
+} // namespace tarv::ui
