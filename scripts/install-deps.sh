@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-14-dev
     # X11: display access, input capture (RECORD) and injection (XTEST)
     libx11-dev libxtst-dev libxext-dev libxi-dev
+    # X11 protocol library for the shell port (window lists, activation)
+    libxcb1-dev
     # Qt 6 user interface and printing
     qt6-base-dev
     # D-Bus (sd-bus) for data exchange

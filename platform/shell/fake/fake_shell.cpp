@@ -1,0 +1,56 @@
+#include "platform/shell/fake/fake_shell.h"
+
+#include <algorithm>
+
+namespace tarv::fake {
+
+std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std::string& workingDirectory) {
+    m_starts.push_back({commandLine, workingDirectory});
+    record("start " + commandLine);
+    return m_startResult;
+}
+
+std::vector<TopLevelWindow> FakeShell::topLevelWindows() {
+    std::vector<TopLevelWindow> list;
+    for (const Window& window : m_windows)
+        list.push_back({window.window, window.programFile});
+    return list;
+}
+
+bool FakeShell::bringForward(ShellWindow window) {
+    auto found =
+        std::find_if(m_windows.begin(), m_windows.end(), [&](const Window& w) { return w.window == window; });
+    if (found == m_windows.end())
+        return false;
+    Window moved = *found;
+    moved.minimized = false;
+    m_windows.erase(found);
+    m_windows.insert(m_windows.begin(), moved);
+    m_active = window;
+    m_broughtForward.push_back(window);
+    record("forward " + std::to_string(window));
+    return true;
+}
+
+std::optional<ScreenPoint> FakeShell::clientOrigin(ShellWindow window) {
+    for (const Window& w : m_windows) {
+        if (w.window == window)
+            return w.clientOrigin;
+    }
+    return std::nullopt;
+}
+
+bool FakeShell::endSession(SessionEnd how) {
+    std::string word(sessionEndWord(how));
+    m_sessionEnds.push_back(word);
+    record("end " + word);
+    return true;
+}
+
+void FakeShell::record(std::string call) {
+    m_calls.push_back(std::move(call));
+    if (m_observer)
+        m_observer(m_calls.back());
+}
+
+} // namespace tarv::fake

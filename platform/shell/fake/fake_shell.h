@@ -1,0 +1,64 @@
+// Test backend of the shell port: scripted windows and start results, every call recorded.
+#pragma once
+
+#include "platform/shell/shell.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarv::fake {
+
+class FakeShell final : public Shell {
+  public:
+    struct Window {
+        ShellWindow window = 0;
+        std::string programFile;
+        ScreenPoint clientOrigin;
+        bool minimized = false;
+    };
+    struct Start {
+        std::string commandLine;
+        std::string workingDirectory;
+    };
+
+    std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory) override;
+    std::vector<TopLevelWindow> topLevelWindows() override;
+    bool bringForward(ShellWindow window) override;
+    ShellWindow activeWindow() override { return m_active; }
+    std::optional<ScreenPoint> clientOrigin(ShellWindow window) override;
+    bool endSession(SessionEnd how) override;
+
+    // The desktop, topmost first. Bringing a window forward moves it to the front.
+    std::vector<Window>& windows() { return m_windows; }
+    void addWindow(Window window) { m_windows.push_back(std::move(window)); }
+    void setActiveWindow(ShellWindow window) { m_active = window; }
+    // Result of every later start; a started command adds no window.
+    void setStartResult(std::uint32_t result) { m_startResult = result; }
+
+    const std::vector<Start>& starts() const { return m_starts; }
+    const std::vector<ShellWindow>& broughtForward() const { return m_broughtForward; }
+    // "restart-session", "reboot" or "logout" for each request.
+    const std::vector<std::string>& sessionEnds() const { return m_sessionEnds; }
+    // One line per call ("start ...", "forward <id>", "end <word>"), in order.
+    const std::vector<std::string>& calls() const { return m_calls; }
+    // Runs after each call is recorded, so a test can look at the world at that moment.
+    void setObserver(std::function<void(const std::string& call)> observer) {
+        m_observer = std::move(observer);
+    }
+
+  private:
+    void record(std::string call);
+
+    std::vector<Window> m_windows;
+    ShellWindow m_active = 0;
+    std::uint32_t m_startResult = START_SUCCEEDED;
+    std::vector<Start> m_starts;
+    std::vector<ShellWindow> m_broughtForward;
+    std::vector<std::string> m_sessionEnds;
+    std::vector<std::string> m_calls;
+    std::function<void(const std::string&)> m_observer;
+};
+
+} // namespace tarv::fake

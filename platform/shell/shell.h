@@ -1,0 +1,59 @@
+// The shell port: start command lines, find and raise top-level windows, end the session.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarv {
+
+// A top-level window of the desktop as the windowing system names it; 0 is none.
+using ShellWindow = std::uint64_t;
+
+struct TopLevelWindow {
+    ShellWindow window = 0;
+    // Full path of the program that owns the window; empty when it cannot be known.
+    std::string programFile;
+};
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// Results of startCommand, in the manner of the old program-start call: 32 or more is success.
+inline constexpr std::uint32_t START_OUT_OF_RESOURCES = 0;
+inline constexpr std::uint32_t START_FILE_NOT_FOUND = 2;
+inline constexpr std::uint32_t START_SUCCEEDED = 33;
+inline constexpr bool startSucceeded(std::uint32_t result) {
+    return result >= 32;
+}
+
+enum class SessionEnd { RestartSession, Reboot, Logout };
+
+// The word given to $TARVEX_SESSION_COMMAND: "restart-session", "reboot" or "logout".
+std::string_view sessionEndWord(SessionEnd how);
+
+class Shell {
+  public:
+    virtual ~Shell();
+
+    // Starts the command line detached. The program starts in workingDirectory when that can be
+    // entered (empty: no preference), else where this process runs; ours never changes.
+    virtual std::uint32_t startCommand(const std::string& commandLine,
+                                       const std::string& workingDirectory) = 0;
+    // Visible top-level windows, topmost first.
+    virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
+    // Un-minimises, raises and activates the window.
+    virtual bool bringForward(ShellWindow window) = 0;
+    virtual ShellWindow activeWindow() = 0;
+    // Screen position of the window's client-area origin.
+    virtual std::optional<ScreenPoint> clientOrigin(ShellWindow window) = 0;
+    // Returns whether the request could be handed on; the session may end at any time after.
+    virtual bool endSession(SessionEnd how) = 0;
+};
+
+} // namespace tarv

@@ -1,0 +1,55 @@
+// The shell port on an X11 desktop: EWMH window lists and activation, program starts via /bin/sh.
+#pragma once
+
+#include "platform/shell/shell.h"
+
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace tarv {
+
+class X11Shell final : public Shell {
+  public:
+    // Connects to the display (nullptr: $DISPLAY). Nothing when no display answers.
+    static std::unique_ptr<X11Shell> connect(const char* displayName = nullptr);
+    ~X11Shell() override;
+    X11Shell(const X11Shell&) = delete;
+    X11Shell& operator=(const X11Shell&) = delete;
+
+    std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory) override;
+    std::vector<TopLevelWindow> topLevelWindows() override;
+    bool bringForward(ShellWindow window) override;
+    ShellWindow activeWindow() override;
+    std::optional<ScreenPoint> clientOrigin(ShellWindow window) override;
+    bool endSession(SessionEnd how) override;
+
+  private:
+    enum Atom {
+        NetClientListStacking,
+        NetClientList,
+        NetActiveWindow,
+        NetWmPid,
+        NetSupportingWmCheck,
+        NetWmState,
+        NetWmStateHidden,
+        WmState,
+        AtomCount
+    };
+
+    X11Shell(xcb_connection_t* connection, std::uint32_t root);
+    bool windowManagerRunning();
+    std::vector<std::uint32_t> windowListProperty(std::uint32_t window, Atom property);
+    std::vector<std::uint32_t> rootChildrenShown();
+    std::string programFileOf(std::uint32_t window);
+    std::uint32_t topLevelOf(std::uint32_t window);
+    bool isMinimized(std::uint32_t window);
+
+    xcb_connection_t* m_connection;
+    std::uint32_t m_root;
+    std::uint32_t m_atoms[AtomCount] = {};
+    std::string m_hostName;
+};
+
+} // namespace tarv

@@ -1,0 +1,154 @@
+#include "platform/shell/x11/x11_shell.h"
+#include "tests/integration/shell/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <xcb/xcb.h>
+
+using namespace tarv;
+using tarv::test::WindowManager;
+using tarv::test::XSession;
+
+namespace {
+
+const std::string TARGET_CLIENT = TARVEX_TEST_TARGET_CLIENT;
+const std::string OTHER_CLIENT = TARVEX_TEST_OTHER_CLIENT;
+
+ShellWindow windowOf(X11Shell& shell, const std::string& program) {
+    for (const TopLevelWindow& window : shell.topLevelWindows()) {
+        if (window.programFile == program)
+            return window.window;
+    }
+    return 0;
+}
+
+// Asks the window manager to minimise the window, as a taskbar would.
+void minimize(const std::string& display, ShellWindow window) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char* name = "WM_CHANGE_STATE";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = atom->atom;
+    message.data.data32[0] = 3; // IconicState
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    std::free(atom);
+    xcb_disconnect(connection);
+}
+
+bool isViewable(const std::string& display, ShellWindow window) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window)), nullptr);
+    bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    xcb_disconnect(connection);
+    return viewable;
+}
+
+class X11ShellTest : public ::testing::TestWithParam<WindowManager> {};
+
+TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
+    XSession session(GetParam());
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(session.display().c_str());
+    ASSERT_TRUE(shell);
+
+    session.startClient(TARGET_CLIENT);
+    ShellWindow target = 0;
+    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    session.startClient(OTHER_CLIENT);
+    ShellWindow other = 0;
+    ASSERT_TRUE(XSession::waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    if (GetParam() == WindowManager::Openbox)
+        ASSERT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == other; }));
+    else
+        ASSERT_TRUE(shell->bringForward(other));
+
+    // The later window lies above the earlier one, and lists first.
+    std::vector<TopLevelWindow> windows = shell->topLevelWindows();
+    ASSERT_GE(windows.size(), 2u);
+    EXPECT_EQ(windows[0].window, other);
+    EXPECT_EQ(windows[1].window, target);
+
+    EXPECT_TRUE(shell->bringForward(target));
+    EXPECT_EQ(shell->activeWindow(), target);
+    EXPECT_TRUE(XSession::waitFor([&] { return shell->topLevelWindows().front().window == target; }));
+
+    auto origin = shell->clientOrigin(target);
+    ASSERT_TRUE(origin);
+    EXPECT_GE(origin->x, 0);
+    EXPECT_LT(origin->x, 1024);
+    EXPECT_GE(origin->y, 0);
+    EXPECT_LT(origin->y, 768);
+    EXPECT_FALSE(shell->clientOrigin(0x7ffffff));
+}
+
+TEST_P(X11ShellTest, StartedProgramsRunOnTheDisplay) {
+    XSession session(GetParam());
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(session.display().c_str());
+    ASSERT_TRUE(shell);
+
+    EXPECT_TRUE(startSucceeded(shell->startCommand(TARGET_CLIENT + " started", std::string())));
+    EXPECT_TRUE(XSession::waitFor([&] { return windowOf(*shell, TARGET_CLIENT) != 0; }));
+    EXPECT_EQ(session.processesOf(TARGET_CLIENT).size(), 1u);
+    EXPECT_EQ(shell->startCommand(TARGET_CLIENT + ".missing", std::string()), START_FILE_NOT_FOUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, X11ShellTest,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::None),
+                         [](const auto& info) {
+                             return info.param == WindowManager::None ? "NoWindowManager" : "Openbox";
+                         });
+
+TEST(X11ShellSession, MinimizedWindowComesBackActive) {
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(session.display().c_str());
+    ASSERT_TRUE(shell);
+    session.startClient(TARGET_CLIENT);
+    ShellWindow target = 0;
+    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
+
+    minimize(session.display(), target);
+    ASSERT_TRUE(XSession::waitFor([&] { return !isViewable(session.display(), target); }));
+    EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), target) << "a minimised window still counts as visible";
+
+    EXPECT_TRUE(shell->bringForward(target));
+    EXPECT_EQ(shell->activeWindow(), target);
+    EXPECT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
+}
+
+TEST(X11ShellSession, EndsTheSessionThroughTheConfiguredCommand) {
+    XSession session(WindowManager::None);
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(session.display().c_str());
+    ASSERT_TRUE(shell);
+    std::string file = ::testing::TempDir() + "tarvex-session-" + std::to_string(getpid());
+    setenv("TARVEX_SESSION_COMMAND", ("echo >>" + file).c_str(), 1);
+    EXPECT_TRUE(shell->endSession(SessionEnd::Reboot));
+    std::string word;
+    EXPECT_TRUE(XSession::waitFor([&] {
+        std::ifstream in(file);
+        return static_cast<bool>(std::getline(in, word));
+    }));
+    EXPECT_EQ(word, "reboot");
+    unsetenv("TARVEX_SESSION_COMMAND");
+    std::remove(file.c_str());
+}
+
+} // namespace
