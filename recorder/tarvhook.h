@@ -23,6 +23,76 @@
 /* XGLOBAL memory: high word nonzero = a block in a pool, high word 0 = a standalone block. */
 typedef uint32_t XHandle;
 
+/* ---- Command entry and client protocol ---- */
+
+/* RECORDER's parameter block. Fields keep their order and meaning; window handles are 16-bit. */
+typedef struct RecorderRequest {
+    uint16_t client;      /* 1..16 */
+    uint16_t macro;       /* 1-based; record with 0 takes the first free slot and writes it here */
+    uint16_t discard;     /* stop: nonzero throws the recording away */
+    uint16_t recordFlags; /* bit 0 keys, bit 1 mouse buttons, bit 2 mouse moves */
+    uint16_t speed;       /* percent of the recorded speed; 0 = no waiting */
+    uint16_t noOffset;    /* nonzero: mouse coordinates as stored */
+    uint16_t repeat;      /* playback passes */
+    int16_t offsetX;
+    int16_t offsetY;
+    uint16_t showStopped; /* nonzero: box when playback ends */
+    uint16_t notifyWnd;
+    uint16_t notifyMsg;
+    uint16_t reserved1;
+    uint16_t trimClick; /* stop: drop the closing mouse moves and click */
+    uint16_t reserved2;
+    uint16_t kindPlayed; /* out: 1 execute list, 2 run-macro list, 3 desktop, 5 DDE script */
+    uint16_t targetWnd;
+    char* textBuffer; /* REC_GETEXECLINE: at least TARVHOOK_EXECLINE_SIZE bytes */
+} RecorderRequest;
+
+typedef uint16_t RecorderStatus;
+
+TARVHOOK_CONSTANT(RS_OK, 0)
+TARVHOOK_CONSTANT(RS_DISCARDED, 1)
+TARVHOOK_CONSTANT(RS_BUSY, 2)
+TARVHOOK_CONSTANT(RS_NOTRECORDING, 3)
+TARVHOOK_CONSTANT(RS_NOMEMORY, 4)
+TARVHOOK_CONSTANT(RS_NOSLOT, 5)
+TARVHOOK_CONSTANT(RS_EMPTY, 6)
+TARVHOOK_CONSTANT(RS_FULL, 8)
+TARVHOOK_CONSTANT(RS_SYSMODAL, 9)
+TARVHOOK_CONSTANT(RS_NOREPEAT, 10)
+TARVHOOK_CONSTANT(RS_CANCELLED, 17)
+TARVHOOK_CONSTANT(RS_EXECLIST, 18)
+
+TARVHOOK_CONSTANT(REC_RECORD, 1)
+TARVHOOK_CONSTANT(REC_STOPRECORD, 2)
+TARVHOOK_CONSTANT(REC_PLAY, 3)
+TARVHOOK_CONSTANT(REC_ENDPLAY, 4)
+TARVHOOK_CONSTANT(REC_PAUSEPROMPT, 5)
+TARVHOOK_CONSTANT(REC_GETEXECLINE, 6)
+TARVHOOK_CONSTANT(REC_LISTBEGIN, 7)
+TARVHOOK_CONSTANT(REC_LISTADD, 8)
+TARVHOOK_CONSTANT(REC_LISTEND, 9)
+
+/* REC_GETEXECLINE copies at most this many bytes, the terminating NUL included. */
+TARVHOOK_CONSTANT(TARVHOOK_EXECLINE_SIZE, 256)
+/* Size of the blocks posted with WM_RECORDER_EXECUTE and WM_RECORDER_RUNMACRO. */
+TARVHOOK_CONSTANT(TARVHOOK_LISTBLOCK_SIZE, 4096)
+
+/* Messages. lParam of EXECUTE and RUNMACRO is the address of a locked shareable block of
+ * TARVHOOK_LISTBLOCK_SIZE bytes: NUL-terminated strings ended by an empty one. The receiver owns
+ * it: tarvMemFree(tarvMemHandleOf((void*)lParam)). */
+TARVHOOK_CONSTANT(WM_RECORDER_NOTIFY, 0x0464)
+TARVHOOK_CONSTANT(WM_RECORDER_HOTKEY, 0x05FD)
+TARVHOOK_CONSTANT(WM_RECORDER_HOTCLICK, 0x05FF)
+TARVHOOK_CONSTANT(WM_RECORDER_EXECUTE, 0x0611)
+TARVHOOK_CONSTANT(WM_RECORDER_RUNMACRO, 0x0614)
+TARVHOOK_CONSTANT(WM_RECORDER_WINDOWCREATED, 0x0618)
+TARVHOOK_CONSTANT(WM_RECORDER_WINDOWDESTROYED, 0x0619)
+TARVHOOK_CONSTANT(WM_RECORDER_DESKTOP, 0x061D)
+TARVHOOK_CONSTANT(WM_RECORDER_LISTREADY, 0x0625)
+TARVHOOK_CONSTANT(WM_RECORDER_KEYACTIVITY, 0x0626)
+TARVHOOK_CONSTANT(WM_RECORDER_PAUSESTATE, 0x0628)
+TARVHOOK_CONSTANT(WM_RECORDER_TIMEDPAUSE, 0x07E8)
+
 /* ---- Macro store and XGLOBAL memory ---- */
 
 TARVHOOK_CONSTANT(XGLOBAL_POOLCOUNT, 0xFFFF) /* flags that, with size 0, ask for the pool count */
@@ -31,6 +101,20 @@ TARVHOOK_CONSTANT(TARVMEM_ZEROINIT, 0x0040)
 TARVHOOK_CONSTANT(TARVMEM_SHARE, 0x2000)
 
 TARVHOOK_BEGIN_EXPORTS
+
+/* The third argument is the address of a RecorderRequest, or for REC_LISTBEGIN and REC_LISTADD
+ * the double word those commands take. */
+RecorderStatus RECORDER(uint16_t command, uint16_t argument, uintptr_t request);
+/* Makes the window the main client window; returns it. */
+uint16_t QUORLMAIN(uint16_t window);
+/* 263 */
+uint16_t GETVARNVERSION(void);
+/* Stores the timing value the text compiler uses; returns it. */
+uint16_t SETMACROTIMING(uint16_t value);
+/* Removes the recording and playback hooks; returns 1. */
+uint16_t SHUTDOWNRECORDER(void);
+/* Run when the library unloads: removes every hook it installed; returns 1. */
+uint16_t WEP(uint16_t ignored);
 
 /* Returns the client number 1..16, or 0 when all entries are in use or no memory is left. */
 uint16_t RECORDERLOGON(uint16_t count, uint16_t window, uint16_t ignored);

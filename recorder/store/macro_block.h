@@ -2,6 +2,8 @@
 // These layouts are written to the macro file as they stand: packed, little-endian.
 #pragma once
 
+#include "recorder/tarvhook.h"
+
 #include <cstdint>
 
 namespace tarv {
@@ -50,7 +52,8 @@ inline constexpr std::uint16_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr std::uint16_t WM_RBUTTONUP = 0x0205;
 inline constexpr std::uint16_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr std::uint16_t WM_MBUTTONUP = 0x0208;
-inline constexpr std::uint16_t WM_RECORDER_TIMEDPAUSE = 0x07E8;
-inline constexpr std::uint16_t WM_RECORDER_NOTIFY = 0x0464;
+// Defined once in the public header, so that C and C++ callers see the same values.
+using ::WM_RECORDER_NOTIFY;
+using ::WM_RECORDER_TIMEDPAUSE;
 
 } // namespace tarv

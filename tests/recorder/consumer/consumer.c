@@ -56,8 +56,35 @@ static void platformBlocks(void) {
     CHECK(tarvMemFree(handle) == handle);
 }
 
+static void commandEntry(void) {
+    RecorderRequest request;
+    uint16_t client = RECORDERLOGON(4, 0, 0);
+    memset(&request, 0, sizeof request);
+    request.client = client;
+    request.kindPlayed = 9;
+
+    CHECK(GETVARNVERSION() == 263);
+    CHECK(SETMACROTIMING(750) == 750);
+    CHECK(QUORLMAIN(0) == 0);
+    CHECK(RECORDER(10, 0, (uintptr_t)&request) == RS_OK);
+    CHECK(request.kindPlayed == 0);
+    CHECK(RECORDER(REC_STOPRECORD, 0, (uintptr_t)&request) == RS_NOTRECORDING);
+    request.macro = 3;
+    CHECK(RECORDER(REC_PLAY, 0, (uintptr_t)&request) == RS_NOREPEAT);
+    request.repeat = 1;
+    CHECK(RECORDER(REC_PLAY, 0, (uintptr_t)&request) == RS_NOSLOT);
+
+    CHECK(RECORDER(REC_LISTBEGIN, 1, (uint32_t)(client - 1) << 16) == RS_OK);
+    CHECK(RECORDER(REC_LISTADD, 7, 0x12345678u) == RS_OK);
+    CHECK(RECORDER(REC_LISTEND, 0, 0) == RS_OK);
+    CHECK(MACROCOUNT(client) == 1);
+    CHECK(FREEMACROS(client) == 0);
+    CHECK(SHUTDOWNRECORDER() == 1);
+}
+
 int main(void) {
     storeAndMemory();
+    commandEntry();
     platformBlocks();
     if (failures)
         return 1;
