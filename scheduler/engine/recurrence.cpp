@@ -18,8 +18,11 @@ bool maskAllows(std::uint32_t pattern, std::uint32_t now) {
 
 enum class Match { No, Yes, BiWeeklyDayCount };
 
-// Every test except the Bi-Weekly day count, which needs the absolute time.
+// Every test except the Bi-Weekly day count, which needs the absolute time. The tests have no
+// side effects, so the minute, which rejects all but one event in sixty, goes first.
 Match matchWithoutDayCount(const CEventTime& now, const CEventTime& ev) {
+    if (ev.m_nMinute != now.m_nMinute)
+        return Match::No;
     const bool hourly = ev.m_bHourly == 1;
     if (!maskAllows(ev.m_dwWeekdays, now.m_dwWeekdays))
         return Match::No;
@@ -28,8 +31,6 @@ Match matchWithoutDayCount(const CEventTime& now, const CEventTime& ev) {
     if (!maskAllows(ev.m_dwMonths, now.m_dwMonths))
         return Match::No;
     if (ev.m_nHour != now.m_nHour && !hourly)
-        return Match::No;
-    if (ev.m_nMinute != now.m_nMinute)
         return Match::No;
     if (ev.m_nPM != now.m_nPM && !hourly)
         return Match::No;
@@ -147,7 +148,12 @@ bool MatchesNow(const CEventTime& now, const CEventTime& ev) {
 }
 
 bool IsDue(const CEvent& event, const CEventTime& now) {
-    return IsStartReached(event.m_time, now) && !event.m_bDisabled && MatchesNow(now, event.m_time);
+    // The same three tests, cheapest and most selective first: the pattern rejects nearly
+    // every event in nearly every minute, and the clock is read only for a Bi-Weekly candidate.
+    const Match match = matchWithoutDayCount(now, event.m_time);
+    if (match == Match::No || event.m_bDisabled || !IsStartReached(event.m_time, now))
+        return false;
+    return match == Match::Yes || isFortnightFromStart(event.m_time, currentClock().now());
 }
 
 } // namespace tarv

@@ -1,0 +1,170 @@
+#include "scheduler/engine/clock_tick.h"
+
+#include "platform/core/clock.h"
+#include "recorder/store/macro_block.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/clock_display.h"
+#include "scheduler/engine/event_runner.h"
+#include "scheduler/engine/macro_flags.h"
+#include "scheduler/engine/recurrence.h"
+#include "scheduler/engine/timed_pause.h"
+#include "scheduler/engine/warning_windows.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tarv {
+
+EventRunner::~EventRunner() = default;
+WarningWindows::~WarningWindows() = default;
+ClockDisplay::~ClockDisplay() = default;
+TimedPauseReceiver::~TimedPauseReceiver() = default;
+
+namespace {
+
+// strftime in the process's locale, which the program sets from the environment.
+std::string formatTime(const char* format, const std::tm& fields) {
+    char text[128];
+    const std::size_t length = std::strftime(text, sizeof text, format, &fields);
+    return std::string(text, length);
+}
+
+} // namespace
+
+ClockTick::ClockTick(CBaseData& data, EventRunner& runner, WarningWindows& warnings, ClockDisplay& display,
+                     TimedPauseReceiver& pauseReceiver)
+    : m_data(data), m_runner(runner), m_warnings(warnings), m_display(display),
+      m_pauseReceiver(pauseReceiver), m_loop(currentEventLoop()) {}
+
+ClockTick::~ClockTick() {
+    stop();
+    if (m_pauseTimer && m_loop)
+        m_loop->stopTimer(m_pauseTimer);
+}
+
+void ClockTick::start() {
+    if (m_timer || !m_loop)
+        return;
+    m_timer = m_loop->startTimer(kTickIntervalMs, TimerMode::Repeating, [this] { tick(); });
+}
+
+void ClockTick::stop() {
+    if (m_timer && m_loop)
+        m_loop->stopTimer(m_timer);
+    m_timer = 0;
+}
+
+void ClockTick::tick() {
+    for (const std::string& title : m_warnings.openTitles())
+        m_warnings.tick(title);
+
+    const std::time_t now = currentClock().now();
+    if (!m_display.isMinimized())
+        writeClockTexts(now);
+
+    runPending();
+
+    const int second = localTime(now).tm_sec;
+    if (second > 30)
+        m_armed = true;
+    if (second >= 30 || !m_armed)
+        return;
+    m_armed = false;
+    dueCheck(now);
+}
+
+void ClockTick::writeClockTexts(std::time_t now) {
+    const std::tm fields = localTime(now);
+    const std::int64_t minute = static_cast<std::int64_t>(now) / 60;
+    if (m_lastShownMinute != minute) {
+        m_display.setClockText(ClockText::Weekday, formatTime("%A", fields));
+        m_display.setClockText(ClockText::Date, formatTime("%B %d, %Y", fields));
+        m_display.setClockText(ClockText::HourMinute, formatTime("%I :%M :", fields));
+        m_display.setClockText(ClockText::AmPm, formatTime("%p", fields));
+        m_lastShownMinute = minute;
+    }
+    m_display.setClockText(ClockText::Seconds, formatTime("%S", fields));
+}
+
+void ClockTick::runPending() {
+    if (m_pending.empty())
+        return;
+    const std::uint64_t identity = m_pending.back();
+    m_pending.pop_back();
+    if (CEvent* event = m_data.findEventByRunIdentity(identity))
+        RunEvent(*event);
+}
+
+void ClockTick::dueCheck(std::time_t now) {
+    m_now.SetFromTime(now);
+    // By index: a run may not keep a reference into the list across another run.
+    for (std::size_t i = 0; i < m_data.m_events.size(); ++i) {
+        CEvent& event = *m_data.m_events[i];
+        if (!IsDue(event, m_now))
+            continue;
+        if (event.m_bWarning && !event.m_bWarningOpen)
+            m_warnings.open(event);
+        else if (!event.m_strCommand.empty())
+            RunEvent(event);
+    }
+}
+
+void ClockTick::RunEvent(CEvent& event) {
+    if (IsMacroRecording() || IsMacroPlaying()) {
+        if (m_pending.size() < kPendingLimit)
+            m_pending.push_back(event.runIdentity());
+        return;
+    }
+    m_runner.runEvent(event);
+}
+
+std::optional<LResult> ClockTick::handleMessage(Message message, WParam wParam, LParam) {
+    if (message == WM_RECORDER_NOTIFY)
+        return onRecorderNotify(wParam);
+    if (message == WM_RECORDER_TIMEDPAUSE)
+        return onTimedPause(wParam);
+    return std::nullopt;
+}
+
+LResult ClockTick::onRecorderNotify(WParam wParam) {
+    // A non-zero parameter ends a recording; the macro manager has its own notification.
+    if (wParam == 0)
+        ClearMacroPlaying();
+    return 0;
+}
+
+LResult ClockTick::onTimedPause(WParam seconds) {
+    if (!m_pauseActive) {
+        m_pauseTargetMs = static_cast<std::uint32_t>(seconds) * 1000u;
+        m_pauseStartTick = currentClock().tickCount();
+        m_pauseActive = true;
+    }
+    checkPause();
+    return 0;
+}
+
+// The wait is a single-shot timer for the moment the pause has lasted longer than its target,
+// so the loop goes on serving the form and nothing spins meanwhile.
+void ClockTick::checkPause() {
+    if (!m_pauseActive)
+        return;
+    const std::uint32_t elapsed = currentClock().tickCount() - m_pauseStartTick;
+    if (elapsed > m_pauseTargetMs) {
+        if (m_pauseTimer && m_loop)
+            m_loop->stopTimer(m_pauseTimer);
+        m_pauseTimer = 0;
+        m_pauseActive = false;
+        m_pauseReceiver.timePauseDone();
+        return;
+    }
+    if (m_pauseTimer || !m_loop)
+        return;
+    const std::uint64_t remaining = static_cast<std::uint64_t>(m_pauseTargetMs) - elapsed + 1;
+    const auto interval = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, 0xFFFFFFFFu));
+    m_pauseTimer = m_loop->startTimer(interval, TimerMode::SingleShot, [this] {
+        m_pauseTimer = 0;
+        checkPause();
+    });
+}
+
+} // namespace tarv
