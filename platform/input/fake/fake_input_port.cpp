@@ -1,0 +1,69 @@
+#include "platform/input/fake/fake_input_port.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/event_loop.h"
+
+namespace tarv::fake {
+
+FakeInputPort::FakeInputPort() {
+    setCurrentInputPort(this);
+}
+
+FakeInputPort::~FakeInputPort() {
+    if (currentInputPort() == this)
+        setCurrentInputPort(nullptr);
+}
+
+void FakeInputPort::userInput(EventMsg event) {
+    event.time = currentClock().tickCount();
+    deliverInput(event, InputOrigin::User);
+    bool grabbed =
+        isKeyMessage(event.message) && m_grabs.count(static_cast<std::uint8_t>(event.paramL & 0xFF));
+    if (!grabbed)
+        m_application.push_back(event);
+}
+
+void FakeInputPort::scheduleUserInput(std::uint32_t delayMs, EventMsg event) {
+    if (EventLoop* loop = currentEventLoop())
+        loop->startTimer(delayMs, TimerMode::SingleShot, [this, event] { userInput(event); });
+}
+
+void FakeInputPort::keyDown(std::uint8_t virtualKey, std::uint8_t scanCode) {
+    bool alt = isKeyDown(VirtualKey::Menu) && !isKeyDown(VirtualKey::Control);
+    std::uint16_t message =
+        alt || virtualKey == VirtualKey::Menu ? InputMessage::SysKeyDown : InputMessage::KeyDown;
+    userInput(EventMsg{message, static_cast<std::uint16_t>(virtualKey | scanCode << 8), 1, 0});
+}
+
+void FakeInputPort::keyUp(std::uint8_t virtualKey, std::uint8_t scanCode) {
+    bool alt = isKeyDown(VirtualKey::Menu) && !isKeyDown(VirtualKey::Control);
+    std::uint16_t message = alt ? InputMessage::SysKeyUp : InputMessage::KeyUp;
+    userInput(EventMsg{message, static_cast<std::uint16_t>(virtualKey | scanCode << 8), 1, 0});
+}
+
+void FakeInputPort::ctrlBreak() {
+    keyDown(VirtualKey::Control);
+    keyDown(VirtualKey::Cancel);
+    keyUp(VirtualKey::Cancel);
+    keyUp(VirtualKey::Control);
+}
+
+bool FakeInputPort::grabKey(std::uint8_t virtualKey) {
+    m_grabs.insert(virtualKey);
+    return true;
+}
+
+void FakeInputPort::inject(const EventMsg& event) {
+    m_injections.push_back(Injection{event, currentClock().tickCount()});
+    m_application.push_back(event);
+    // A display server shows injected events to its recorders too.
+    deliverInput(event, InputOrigin::Injected);
+}
+
+void FakeInputPort::clearCaptures() {
+    m_injections.clear();
+    m_application.clear();
+    m_beeps.clear();
+}
+
+} // namespace tarv::fake

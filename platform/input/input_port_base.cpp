@@ -1,0 +1,200 @@
+#include "platform/input/input_port_base.h"
+
+#include <algorithm>
+
+namespace tarv {
+
+InputPortBase::InputPortBase() : m_alive(std::make_shared<bool>(true)) {}
+
+InputPortBase::~InputPortBase() {
+    cancelPlaybackWait();
+}
+
+HookHandle InputPortBase::install(HookKind kind, Proc proc) {
+    HookHandle handle = m_nextHandle++;
+    m_hooks.push_back(Hook{handle, kind, std::move(proc)});
+    if (kind == HookKind::JournalPlayback)
+        schedulePlaybackStep();
+    return handle;
+}
+
+HookHandle InputPortBase::installJournalRecordHook(JournalProc proc) {
+    return install(HookKind::JournalRecord, [proc = std::move(proc)](int code, WParam wParam, LParam lParam) {
+        return proc(code, wParam, reinterpret_cast<EventMsg*>(lParam));
+    });
+}
+
+HookHandle InputPortBase::installJournalPlaybackHook(JournalProc proc) {
+    return install(HookKind::JournalPlayback,
+                   [proc = std::move(proc)](int code, WParam wParam, LParam lParam) {
+                       return proc(code, wParam, reinterpret_cast<EventMsg*>(lParam));
+                   });
+}
+
+HookHandle InputPortBase::installKeyboardHook(KeyboardProc proc) {
+    return install(HookKind::Keyboard, std::move(proc));
+}
+
+HookHandle InputPortBase::installMouseHook(MouseProc proc) {
+    return install(HookKind::Mouse, [proc = std::move(proc)](int code, WParam wParam, LParam lParam) {
+        return proc(code, wParam, reinterpret_cast<MouseHookStruct*>(lParam));
+    });
+}
+
+HookHandle InputPortBase::installShellHook(ShellProc proc) {
+    return install(HookKind::Shell, std::move(proc));
+}
+
+bool InputPortBase::removeHook(HookHandle hook) {
+    auto it =
+        std::find_if(m_hooks.begin(), m_hooks.end(), [hook](const Hook& h) { return h.handle == hook; });
+    if (it == m_hooks.end() || hook == 0)
+        return false;
+    HookKind kind = it->kind;
+    m_hooks.erase(it);
+    if (kind == HookKind::JournalPlayback && !hasHook(HookKind::JournalPlayback)) {
+        cancelPlaybackWait();
+        playbackStopped();
+    }
+    return true;
+}
+
+LResult InputPortBase::callNextHook(HookHandle hook, int code, WParam wParam, LParam lParam) {
+    auto it =
+        std::find_if(m_hooks.begin(), m_hooks.end(), [hook](const Hook& h) { return h.handle == hook; });
+    if (it == m_hooks.end())
+        return 0;
+    HookKind kind = it->kind;
+    while (it != m_hooks.begin()) {
+        --it;
+        if (it->kind == kind) {
+            Proc proc = it->proc; // the procedure may remove its own hook
+            return proc(code, wParam, lParam);
+        }
+    }
+    return 0;
+}
+
+bool InputPortBase::hasHook(HookKind kind) const {
+    return std::any_of(m_hooks.begin(), m_hooks.end(), [kind](const Hook& h) { return h.kind == kind; });
+}
+
+bool InputPortBase::playbackHookInstalled() const {
+    return hasHook(HookKind::JournalPlayback);
+}
+
+LResult InputPortBase::callNewest(HookKind kind, int code, WParam wParam, LParam lParam) {
+    for (auto it = m_hooks.rbegin(); it != m_hooks.rend(); ++it) {
+        if (it->kind == kind) {
+            Proc proc = it->proc;
+            return proc(code, wParam, lParam);
+        }
+    }
+    return 0;
+}
+
+AsyncKeyState InputPortBase::asyncKeyState(std::uint8_t virtualKey) {
+    AsyncKeyState state{m_down[virtualKey], m_pressed[virtualKey]};
+    m_pressed[virtualKey] = false;
+    return state;
+}
+
+void InputPortBase::beginSystemModal() {
+    callNewest(HookKind::JournalRecord, HC_SYSMODALON, 0, 0);
+    callNewest(HookKind::JournalPlayback, HC_SYSMODALON, 0, 0);
+}
+
+void InputPortBase::endSystemModal() {
+    callNewest(HookKind::JournalRecord, HC_SYSMODALOFF, 0, 0);
+    callNewest(HookKind::JournalPlayback, HC_SYSMODALOFF, 0, 0);
+}
+
+void InputPortBase::deliverInput(const EventMsg& event, InputOrigin origin) {
+    bool key = isKeyMessage(event.message);
+    auto virtualKey = static_cast<std::uint8_t>(event.paramL & 0xFF);
+    bool down = isKeyDownMessage(event.message);
+    bool wasDown = key && m_down[virtualKey];
+    if (key) {
+        m_down[virtualKey] = down;
+        // Only the user's own presses count, so a macro cannot interrupt itself.
+        if (down && !wasDown && origin == InputOrigin::User)
+            m_pressed[virtualKey] = true;
+    }
+    if (hasHook(HookKind::JournalRecord)) {
+        EventMsg copy = event;
+        callNewest(HookKind::JournalRecord, HC_ACTION, 0, reinterpret_cast<LParam>(&copy));
+    }
+    // Played-back events reach the display's stream after the fact, sometimes after the
+    // playback ended; offering them as the user's keys would raise false hot keys.
+    if (origin == InputOrigin::Injected)
+        return;
+    if (key && hasHook(HookKind::Keyboard)) {
+        auto scanCode = static_cast<std::uint8_t>(event.paramL >> 8);
+        std::uint32_t keyData = makeKeyData(scanCode, wasDown || !down, !down);
+        callNewest(HookKind::Keyboard, HC_ACTION, virtualKey, static_cast<LParam>(keyData));
+    }
+    if (isMouseMessage(event.message) && hasHook(HookKind::Mouse)) {
+        MouseHookStruct info{static_cast<std::int16_t>(event.paramL), static_cast<std::int16_t>(event.paramH),
+                             0, 0, 0};
+        callNewest(HookKind::Mouse, HC_ACTION, event.message, reinterpret_cast<LParam>(&info));
+    }
+}
+
+void InputPortBase::deliverShell(int code, WParam window) {
+    callNewest(HookKind::Shell, code, window, 0);
+}
+
+void InputPortBase::schedulePlaybackStep() {
+    EventLoop* loop = currentEventLoop();
+    if (m_stepPosted || m_waitTimer != 0 || loop == nullptr)
+        return;
+    m_stepPosted = true;
+    std::weak_ptr<bool> alive = m_alive;
+    loop->post([this, alive] {
+        if (alive.expired())
+            return;
+        m_stepPosted = false;
+        playbackStep();
+    });
+}
+
+void InputPortBase::cancelPlaybackWait() {
+    if (m_waitTimer == 0)
+        return;
+    if (EventLoop* loop = currentEventLoop())
+        loop->stopTimer(m_waitTimer);
+    m_waitTimer = 0;
+}
+
+// The system's side of journal playback: ask for the next event, and when its delay has not
+// passed wait and ask again; then inject it and report it played.
+void InputPortBase::playbackStep() {
+    if (!playbackHookInstalled() || m_waitTimer != 0)
+        return;
+    EventMsg event{};
+    LResult delay = callNewest(HookKind::JournalPlayback, HC_GETNEXT, 0, reinterpret_cast<LParam>(&event));
+    if (!playbackHookInstalled())
+        return;
+    if (delay > 0) {
+        EventLoop* loop = currentEventLoop();
+        if (loop == nullptr)
+            return;
+        std::weak_ptr<bool> alive = m_alive;
+        m_waitTimer =
+            loop->startTimer(static_cast<std::uint32_t>(delay), TimerMode::SingleShot, [this, alive] {
+                if (alive.expired())
+                    return;
+                m_waitTimer = 0;
+                playbackStep();
+            });
+        return;
+    }
+    inject(event);
+    if (m_observer)
+        m_observer(event);
+    callNewest(HookKind::JournalPlayback, HC_SKIP, 0, 0);
+    if (playbackHookInstalled())
+        schedulePlaybackStep();
+}
+
+} // namespace tarv

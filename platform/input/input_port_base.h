@@ -1,0 +1,80 @@
+// The part of an input port that every backend shares: the hook table with its chains, the
+// asynchronous key state, and the playback driver that does the system's part of journal playback.
+#pragma once
+
+#include "platform/core/event_loop.h"
+#include "platform/input/input_port.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarv {
+
+enum class InputOrigin { User, Injected };
+
+class InputPortBase : public InputPort {
+  public:
+    InputPortBase();
+    ~InputPortBase() override;
+
+    HookHandle installJournalRecordHook(JournalProc proc) override;
+    HookHandle installJournalPlaybackHook(JournalProc proc) override;
+    HookHandle installKeyboardHook(KeyboardProc proc) override;
+    HookHandle installMouseHook(MouseProc proc) override;
+    HookHandle installShellHook(ShellProc proc) override;
+    bool removeHook(HookHandle hook) override;
+    LResult callNextHook(HookHandle hook, int code, WParam wParam, LParam lParam) override;
+    AsyncKeyState asyncKeyState(std::uint8_t virtualKey) override;
+    void beginSystemModal() override;
+    void endSystemModal() override;
+
+    bool playbackHookInstalled() const;
+    // Called after every injected event with the event as the playback procedure handed it out
+    // (its time is the tick it was due at); benchmarks measure the timing error with it.
+    void setInjectionObserver(std::function<void(const EventMsg&)> observer) {
+        m_observer = std::move(observer);
+    }
+
+  protected:
+    enum class HookKind { JournalRecord, JournalPlayback, Keyboard, Mouse, Shell };
+    using Proc = std::function<LResult(int code, WParam wParam, LParam lParam)>;
+
+    // Hands one input event to the hooks, newest first, and keeps the key state. The backend
+    // cannot hold an event back on the hooks' answer, so answers are not returned.
+    void deliverInput(const EventMsg& event, InputOrigin origin);
+    void deliverShell(int code, WParam window);
+    bool hasHook(HookKind kind) const;
+    // The key state without touching the pressed mark.
+    bool isKeyDown(std::uint8_t virtualKey) const { return m_down[virtualKey]; }
+
+    // Puts one played-back event into the display's input.
+    virtual void inject(const EventMsg& event) = 0;
+    // Called when the playback procedure goes away, so the backend can undo temporary state.
+    virtual void playbackStopped() {}
+
+  private:
+    struct Hook {
+        HookHandle handle;
+        HookKind kind;
+        Proc proc;
+    };
+
+    HookHandle install(HookKind kind, Proc proc);
+    LResult callNewest(HookKind kind, int code, WParam wParam, LParam lParam);
+    void schedulePlaybackStep();
+    void playbackStep();
+    void cancelPlaybackWait();
+
+    std::vector<Hook> m_hooks; // oldest first
+    HookHandle m_nextHandle = 1;
+    std::array<bool, 256> m_down{};
+    std::array<bool, 256> m_pressed{};
+    bool m_stepPosted = false;
+    EventLoop::TimerId m_waitTimer = 0;
+    std::function<void(const EventMsg&)> m_observer;
+    std::shared_ptr<bool> m_alive; // lets posted work outlive the port safely
+};
+
+} // namespace tarv

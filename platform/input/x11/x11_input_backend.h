@@ -1,0 +1,94 @@
+// Inside of the X11 input port; includes Xlib, so only the backend's own files include it.
+// The input port on an X display. The user's input is watched with the RECORD extension on a
+// connection of its own; injection, key grabs, the keyboard mapping and the shell's window
+// events use a second connection. Both are watched by the current event loop: no threads.
+//
+// What X11 cannot do: a hook procedure's answer cannot swallow an event, because RECORD sees
+// events only after the server has delivered them; only keys taken with grabKey() are kept
+// from applications. Played-back input cannot block the user's own input either.
+#pragma once
+
+#include "platform/core/event_loop.h"
+#include "platform/input/input_port_base.h"
+#include "platform/input/x11/keyboard_mapping.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tarv::x11 {
+
+class X11InputPort final : public InputPortBase {
+  public:
+    // nullptr when the display cannot be opened or lacks RECORD or XTEST. Needs the current
+    // event loop to be set.
+    static std::unique_ptr<X11InputPort> open(const char* displayName = nullptr);
+    ~X11InputPort() override;
+
+    void beep(int alert) override;
+    bool grabKey(std::uint8_t virtualKey) override;
+    void releaseKey(std::uint8_t virtualKey) override;
+
+    // Reads and hands on whatever both connections hold now; the event loop calls it too.
+    void processPending();
+    Display* controlDisplay() const { return m_control; }
+
+  protected:
+    void inject(const EventMsg& event) override;
+    void playbackStopped() override;
+
+  private:
+    struct RawEvent {
+        int type;
+        std::uint8_t detail;
+        std::int16_t rootX;
+        std::int16_t rootY;
+        std::uint16_t state;
+        std::uint32_t time;
+    };
+    struct Injected {
+        int type;
+        std::uint8_t detail;
+        std::uint32_t tick;
+    };
+
+    X11InputPort(Display* control, Display* data);
+    bool start();
+    static void recordCallback(XPointer closure, XRecordInterceptData* data);
+    void processRecorded();
+    void processControl();
+    void handleRaw(const RawEvent& raw);
+    bool takeInjected(const RawEvent& raw);
+    void noteInjected(int type, std::uint8_t detail);
+    void refreshClientList();
+    void scheduleRestore();
+
+    Display* m_control;
+    Display* m_data;
+    XRecordContext m_context = 0;
+    bool m_started = false;
+    EventLoop::WatchId m_dataWatch = 0;
+    EventLoop::WatchId m_controlWatch = 0;
+    EventLoop::TimerId m_restoreTimer = 0;
+    KeyboardMapping m_keys;
+    std::vector<RawEvent> m_raw;
+    std::deque<Injected> m_injected;
+    std::array<std::uint8_t, 256> m_typedKeycode{}; // keycode each injected virtual key went down on
+    std::array<bool, 256> m_keycodeDown{};
+    bool m_altDown = false;
+    bool m_ctrlDown = false;
+    bool m_keySinceAlt = false;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> m_grabs;
+    Atom m_clientListAtom = None;
+    bool m_useClientList = false;
+    int m_xkbEventBase = -1;
+    std::set<Window> m_topLevels;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tarv::x11

@@ -1,0 +1,447 @@
+#include "platform/input/x11/x11_input_port.h"
+#include "platform/input/x11/x11_input_backend.h"
+
+#include "platform/core/clock.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+
+#include <chrono>
+
+namespace tarv::x11 {
+
+namespace {
+
+// Spare keycodes stay bound a while after playback: clients read the new mapping lazily, and
+// unbinding at once would change the key under a client that has not looked it up yet.
+constexpr std::uint32_t kRestoreDelayMs = 500;
+// An injected event the stream has not shown after this long is given up on.
+constexpr std::uint32_t kInjectedExpiryMs = 1000;
+
+int g_trappedError = 0;
+int trapError(Display*, XErrorEvent* error) {
+    g_trappedError = error->error_code;
+    return 0;
+}
+
+// Runs the calls with X errors caught instead of ending the program; returns the error code.
+template <typename Calls> int withErrorTrap(Display* display, Calls calls) {
+    XSync(display, False);
+    g_trappedError = 0;
+    auto previous = XSetErrorHandler(trapError);
+    calls();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return g_trappedError;
+}
+
+std::uint32_t tick() {
+    return currentClock().tickCount();
+}
+
+} // namespace
+
+std::unique_ptr<X11InputPort> X11InputPort::open(const char* displayName) {
+    if (currentEventLoop() == nullptr)
+        return nullptr;
+    Display* control = XOpenDisplay(displayName);
+    if (!control)
+        return nullptr;
+    Display* data = XOpenDisplay(displayName);
+    if (!data) {
+        XCloseDisplay(control);
+        return nullptr;
+    }
+    std::unique_ptr<X11InputPort> port(new X11InputPort(control, data));
+    if (!port->start())
+        return nullptr;
+    return port;
+}
+
+X11InputPort::X11InputPort(Display* control, Display* data)
+    : m_control(control), m_data(data), m_keys(control) {}
+
+bool X11InputPort::start() {
+    int event, error, major, minor;
+    if (!XTestQueryExtension(m_control, &event, &error, &major, &minor))
+        return false;
+    if (!XRecordQueryVersion(m_control, &major, &minor))
+        return false;
+    XRecordRange* range = XRecordAllocRange();
+    if (!range)
+        return false;
+    range->device_events.first = KeyPress;
+    range->device_events.last = MotionNotify;
+    XRecordClientSpec clients = XRecordAllClients;
+    m_context = XRecordCreateContext(m_control, 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (!m_context)
+        return false;
+    XSync(m_control, False);
+    if (!XRecordEnableContextAsync(m_data, m_context, recordCallback, reinterpret_cast<XPointer>(this)))
+        return false;
+    XFlush(m_data);
+    // Wait for the server to confirm, so that nothing typed after open() is missed.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!m_started && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{ConnectionNumber(m_data), POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0)
+            XRecordProcessReplies(m_data);
+    }
+    if (!m_started)
+        return false;
+    m_raw.clear();
+
+    m_keys.reload();
+    Window root = DefaultRootWindow(m_control);
+    m_clientListAtom = XInternAtom(m_control, "_NET_CLIENT_LIST", False);
+    Atom supported = XInternAtom(m_control, "_NET_SUPPORTED", True);
+    if (supported != None) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(m_control, root, supported, 0, 0, False, AnyPropertyType, &type, &format,
+                               &count, &after, &value) == Success &&
+            type != None)
+            m_useClientList = true;
+        if (value)
+            XFree(value);
+    }
+    XSelectInput(m_control, root, SubstructureNotifyMask | PropertyChangeMask);
+    // Clients that speak XKB get no core MappingNotify; XKB tells them of new layouts.
+    int xkbOpcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (XkbQueryExtension(m_control, &xkbOpcode, &m_xkbEventBase, &xkbError, &xkbMajor, &xkbMinor))
+        XkbSelectEvents(m_control, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    else
+        m_xkbEventBase = -1;
+    if (m_useClientList)
+        refreshClientList();
+    XFlush(m_control);
+
+    EventLoop* loop = currentEventLoop();
+    std::weak_ptr<bool> alive = m_alive;
+    m_dataWatch = loop->watchReadable(ConnectionNumber(m_data), [this, alive] {
+        if (!alive.expired())
+            processRecorded();
+    });
+    m_controlWatch = loop->watchReadable(ConnectionNumber(m_control), [this, alive] {
+        if (!alive.expired())
+            processControl();
+    });
+    return true;
+}
+
+X11InputPort::~X11InputPort() {
+    EventLoop* loop = currentEventLoop();
+    if (loop) {
+        if (m_dataWatch)
+            loop->unwatch(m_dataWatch);
+        if (m_controlWatch)
+            loop->unwatch(m_controlWatch);
+        if (m_restoreTimer)
+            loop->stopTimer(m_restoreTimer);
+    }
+    Window root = DefaultRootWindow(m_control);
+    for (const auto& [vk, keycodes] : m_grabs) {
+        for (std::uint8_t keycode : keycodes)
+            XUngrabKey(m_control, keycode, AnyModifier, root);
+    }
+    m_keys.restoreSpares();
+    if (m_context) {
+        XRecordDisableContext(m_control, m_context);
+        XRecordFreeContext(m_control, m_context);
+    }
+    XSync(m_control, False);
+    XCloseDisplay(m_data);
+    XCloseDisplay(m_control);
+}
+
+// The server hands recorded events on when it next flushes output to some client, so an event
+// that no client selects (a move over a bare root window) may wait for the next one that does.
+void X11InputPort::recordCallback(XPointer closure, XRecordInterceptData* data) {
+    auto* self = reinterpret_cast<X11InputPort*>(closure);
+    if (data->category == XRecordStartOfData)
+        self->m_started = true;
+    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+        const auto* event = reinterpret_cast<const xEvent*>(data->data);
+        int type = event->u.u.type & 0x7F;
+        if (type >= KeyPress && type <= MotionNotify) {
+            self->m_raw.push_back(RawEvent{type, event->u.u.detail, event->u.keyButtonPointer.rootX,
+                                           event->u.keyButtonPointer.rootY, event->u.keyButtonPointer.state,
+                                           static_cast<std::uint32_t>(event->u.keyButtonPointer.time)});
+        }
+    }
+    XRecordFreeData(data);
+}
+
+void X11InputPort::processPending() {
+    processRecorded();
+    processControl();
+}
+
+void X11InputPort::processRecorded() {
+    XRecordProcessReplies(m_data);
+    // Hook procedures may run message loops of their own; they run after Xlib has returned.
+    std::vector<RawEvent> raw;
+    raw.swap(m_raw);
+    for (const RawEvent& event : raw)
+        handleRaw(event);
+}
+
+void X11InputPort::handleRaw(const RawEvent& raw) {
+    InputOrigin origin = takeInjected(raw) ? InputOrigin::Injected : InputOrigin::User;
+    EventMsg event{};
+    event.time = raw.time;
+    if (raw.type == KeyPress || raw.type == KeyRelease) {
+        bool press = raw.type == KeyPress;
+        int group = (raw.state >> 13) & 0x3;
+        std::uint8_t vk = m_keys.virtualKeyForKeycode(raw.detail, group);
+        // Ctrl+Pause is Break, as on a PC keyboard.
+        if (vk == VirtualKey::Pause && m_ctrlDown)
+            vk = VirtualKey::Cancel;
+        if (vk == 0)
+            return;
+        bool sys;
+        if (vk == VirtualKey::Menu) {
+            sys = !m_ctrlDown && (press || !m_keySinceAlt);
+            m_altDown = press;
+            m_keySinceAlt = false;
+        } else {
+            sys = m_altDown && !m_ctrlDown;
+            if (m_altDown && press)
+                m_keySinceAlt = true;
+            if (vk == VirtualKey::Control)
+                m_ctrlDown = press;
+        }
+        m_keycodeDown[raw.detail] = press;
+        event.message = press ? (sys ? InputMessage::SysKeyDown : InputMessage::KeyDown)
+                              : (sys ? InputMessage::SysKeyUp : InputMessage::KeyUp);
+        auto scanCode = static_cast<std::uint16_t>((raw.detail - 8) & 0xFF);
+        event.paramL = static_cast<std::uint16_t>(vk | scanCode << 8);
+        event.paramH = 1;
+    } else if (raw.type == ButtonPress || raw.type == ButtonRelease) {
+        bool press = raw.type == ButtonPress;
+        switch (raw.detail) {
+        case Button1:
+            event.message = press ? InputMessage::LButtonDown : InputMessage::LButtonUp;
+            break;
+        case Button2:
+            event.message = press ? InputMessage::MButtonDown : InputMessage::MButtonUp;
+            break;
+        case Button3:
+            event.message = press ? InputMessage::RButtonDown : InputMessage::RButtonUp;
+            break;
+        default:
+            return; // wheel steps have no counterpart
+        }
+        event.paramL = static_cast<std::uint16_t>(raw.rootX);
+        event.paramH = static_cast<std::uint16_t>(raw.rootY);
+    } else {
+        event.message = InputMessage::MouseMove;
+        event.paramL = static_cast<std::uint16_t>(raw.rootX);
+        event.paramH = static_cast<std::uint16_t>(raw.rootY);
+    }
+    deliverInput(event, origin);
+}
+
+void X11InputPort::noteInjected(int type, std::uint8_t detail) {
+    m_injected.push_back(Injected{type, detail, tick()});
+}
+
+bool X11InputPort::takeInjected(const RawEvent& raw) {
+    std::uint32_t now = tick();
+    while (!m_injected.empty() && now - m_injected.front().tick > kInjectedExpiryMs)
+        m_injected.pop_front();
+    if (m_injected.empty())
+        return false;
+    const Injected& next = m_injected.front();
+    if (next.type != raw.type || (raw.type != MotionNotify && next.detail != raw.detail))
+        return false;
+    m_injected.pop_front();
+    return true;
+}
+
+void X11InputPort::processControl() {
+    while (XPending(m_control)) {
+        XEvent event;
+        XNextEvent(m_control, &event);
+        switch (event.type) {
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            m_keys.markStale();
+            break;
+        case CreateNotify:
+            if (!m_useClientList && event.xcreatewindow.parent == DefaultRootWindow(m_control) &&
+                !event.xcreatewindow.override_redirect) {
+                m_topLevels.insert(event.xcreatewindow.window);
+                deliverShell(HSHELL_WINDOWCREATED, event.xcreatewindow.window);
+            }
+            break;
+        case DestroyNotify:
+            if (!m_useClientList && m_topLevels.erase(event.xdestroywindow.window))
+                deliverShell(HSHELL_WINDOWDESTROYED, event.xdestroywindow.window);
+            break;
+        case PropertyNotify:
+            if (m_useClientList && event.xproperty.atom == m_clientListAtom)
+                refreshClientList();
+            break;
+        default:
+            if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase)
+                m_keys.markStale(); // a new layout (setxkbmap) or a changed key
+            break;                  // and key events of our own grabs: the RECORD stream already has them
+        }
+    }
+}
+
+void X11InputPort::refreshClientList() {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* value = nullptr;
+    std::set<Window> current;
+    if (XGetWindowProperty(m_control, DefaultRootWindow(m_control), m_clientListAtom, 0, 4096, False,
+                           XA_WINDOW, &type, &format, &count, &after, &value) == Success &&
+        value && format == 32) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(value);
+        current.insert(windows, windows + count);
+    }
+    if (value)
+        XFree(value);
+    std::vector<Window> created, destroyed;
+    for (Window window : current) {
+        if (!m_topLevels.count(window))
+            created.push_back(window);
+    }
+    for (Window window : m_topLevels) {
+        if (!current.count(window))
+            destroyed.push_back(window);
+    }
+    m_topLevels = std::move(current);
+    for (Window window : created)
+        deliverShell(HSHELL_WINDOWCREATED, window);
+    for (Window window : destroyed)
+        deliverShell(HSHELL_WINDOWDESTROYED, window);
+}
+
+void X11InputPort::inject(const EventMsg& event) {
+    if (isKeyMessage(event.message)) {
+        auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
+        bool press = isKeyDownMessage(event.message);
+        std::uint8_t keycode = 0;
+        if (press) {
+            keycode = m_keys.keycodeForTyping(vk).value_or(0);
+            m_typedKeycode[vk] = keycode;
+        } else {
+            // The release goes to the key the press went to, even if the mapping moved since.
+            keycode = m_typedKeycode[vk] ? m_typedKeycode[vk] : m_keys.keycodeForTyping(vk).value_or(0);
+            m_typedKeycode[vk] = 0;
+        }
+        if (keycode == 0)
+            return;
+        m_keys.setHeld(keycode, press);
+        XTestFakeKeyEvent(m_control, keycode, press ? True : False, CurrentTime);
+        noteInjected(press ? KeyPress : KeyRelease, keycode);
+    } else if (isMouseMessage(event.message)) {
+        auto x = static_cast<std::int16_t>(event.paramL);
+        auto y = static_cast<std::int16_t>(event.paramH);
+        XTestFakeMotionEvent(m_control, DefaultScreen(m_control), x, y, CurrentTime);
+        noteInjected(MotionNotify, 0);
+        unsigned int button = 0;
+        bool press = false;
+        switch (event.message) {
+        case InputMessage::LButtonDown:
+        case InputMessage::LButtonUp:
+            button = Button1;
+            press = event.message == InputMessage::LButtonDown;
+            break;
+        case InputMessage::MButtonDown:
+        case InputMessage::MButtonUp:
+            button = Button2;
+            press = event.message == InputMessage::MButtonDown;
+            break;
+        case InputMessage::RButtonDown:
+        case InputMessage::RButtonUp:
+            button = Button3;
+            press = event.message == InputMessage::RButtonDown;
+            break;
+        default:
+            break; // moves, and double clicks that the server makes from presses itself
+        }
+        if (button) {
+            XTestFakeButtonEvent(m_control, button, press ? True : False, CurrentTime);
+            noteInjected(press ? ButtonPress : ButtonRelease, static_cast<std::uint8_t>(button));
+        }
+    } else {
+        return; // null events and command records put nothing into the display
+    }
+    XFlush(m_control);
+}
+
+void X11InputPort::playbackStopped() {
+    if (m_keys.hasBoundSpares())
+        scheduleRestore();
+}
+
+void X11InputPort::scheduleRestore() {
+    EventLoop* loop = currentEventLoop();
+    if (!loop)
+        return;
+    if (m_restoreTimer)
+        loop->stopTimer(m_restoreTimer);
+    std::weak_ptr<bool> alive = m_alive;
+    m_restoreTimer = loop->startTimer(kRestoreDelayMs, TimerMode::SingleShot, [this, alive] {
+        if (alive.expired())
+            return;
+        m_restoreTimer = 0;
+        if (playbackHookInstalled())
+            return;
+        m_keys.restoreSpares();
+        XFlush(m_control);
+    });
+}
+
+void X11InputPort::beep(int alert) {
+    (void)alert; // X has one bell
+    XBell(m_control, 0);
+    XFlush(m_control);
+}
+
+bool X11InputPort::grabKey(std::uint8_t virtualKey) {
+    if (m_grabs.count(virtualKey))
+        return true;
+    Window root = DefaultRootWindow(m_control);
+    std::vector<std::uint8_t> grabbed;
+    for (std::uint8_t keycode : m_keys.keycodesOfVirtualKey(virtualKey)) {
+        int error = withErrorTrap(m_control, [&] {
+            XGrabKey(m_control, keycode, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+        });
+        if (error == 0)
+            grabbed.push_back(keycode);
+    }
+    if (grabbed.empty())
+        return false;
+    m_grabs[virtualKey] = std::move(grabbed);
+    return true;
+}
+
+void X11InputPort::releaseKey(std::uint8_t virtualKey) {
+    auto it = m_grabs.find(virtualKey);
+    if (it == m_grabs.end())
+        return;
+    Window root = DefaultRootWindow(m_control);
+    for (std::uint8_t keycode : it->second)
+        XUngrabKey(m_control, keycode, AnyModifier, root);
+    XFlush(m_control);
+    m_grabs.erase(it);
+}
+
+std::unique_ptr<InputPortBase> openX11InputPort(const char* displayName) {
+    return X11InputPort::open(displayName);
+}
+
+} // namespace tarv::x11

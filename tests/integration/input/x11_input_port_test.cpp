@@ -1,0 +1,275 @@
+// The X11 input port on a throwaway Xvfb display: what RECORD reports, what XTEST types into
+// a client, under US, German and French layouts.
+#include "platform/core/poll_event_loop.h"
+#include "platform/input/x11/x11_input_port.h"
+#include "tests/integration/input/xvfb_display.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <vector>
+
+namespace tarv {
+namespace {
+
+using testing::pollUntil;
+using testing::TextClient;
+using testing::XvfbDisplay;
+
+class X11InputPortTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { s_display = new XvfbDisplay(); }
+    static void TearDownTestSuite() {
+        delete s_display;
+        s_display = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_display->ok()) << "Xvfb did not start";
+        ASSERT_TRUE(s_display->setLayout("us"));
+        setCurrentEventLoop(&m_loop);
+        m_port = x11::openX11InputPort(s_display->name().c_str());
+        ASSERT_TRUE(m_port);
+        m_client = std::make_unique<TextClient>(s_display->name());
+        ASSERT_TRUE(m_client->ok());
+        m_typist = XOpenDisplay(s_display->name().c_str());
+        ASSERT_TRUE(m_typist);
+    }
+    void TearDown() override {
+        m_client.reset();
+        m_port.reset();
+        if (m_typist)
+            XCloseDisplay(m_typist);
+        setCurrentEventLoop(nullptr);
+    }
+
+    void step() {
+        m_loop.processEvents(2);
+        m_client->process();
+    }
+    // A key of the typist's own, as a user would press it.
+    void typistKey(KeySym keysym, bool press) {
+        KeyCode keycode = XKeysymToKeycode(m_typist, keysym);
+        XTestFakeKeyEvent(m_typist, keycode, press, CurrentTime);
+        XFlush(m_typist);
+    }
+    void typistTap(KeySym keysym) {
+        typistKey(keysym, true);
+        typistKey(keysym, false);
+    }
+
+    // Plays the events as fast as possible through a playback procedure.
+    void play(const std::vector<EventMsg>& events) {
+        std::size_t next = 0;
+        HookHandle hook = 0;
+        hook = m_port->installJournalPlaybackHook([&](int code, WParam, EventMsg* event) -> LResult {
+            if (code == HC_GETNEXT && next < events.size()) {
+                *event = events[next];
+            } else if (code == HC_SKIP && ++next == events.size()) {
+                m_port->removeHook(hook);
+            }
+            return 0;
+        });
+        ASSERT_TRUE(pollUntil([&] { return !m_port->playbackHookInstalled(); }, [&] { step(); }));
+    }
+
+    static std::vector<EventMsg> typing(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
+        std::vector<EventMsg> events;
+        for (auto [vk, press] : keys)
+            events.push_back(EventMsg{press ? InputMessage::KeyDown : InputMessage::KeyUp, vk, 1, 0});
+        return events;
+    }
+    // Press and release of each key, Shift held around the keys marked with it.
+    static std::vector<EventMsg> typingText(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
+        std::vector<std::pair<std::uint8_t, bool>> sequence;
+        for (auto [vk, shift] : keys) {
+            if (shift)
+                sequence.push_back({VirtualKey::Shift, true});
+            sequence.push_back({vk, true});
+            sequence.push_back({vk, false});
+            if (shift)
+                sequence.push_back({VirtualKey::Shift, false});
+        }
+        return typing(sequence);
+    }
+
+    static XvfbDisplay* s_display;
+    PollEventLoop m_loop;
+    std::unique_ptr<InputPortBase> m_port;
+    std::unique_ptr<TextClient> m_client;
+    Display* m_typist = nullptr;
+};
+
+XvfbDisplay* X11InputPortTest::s_display = nullptr;
+
+TEST_F(X11InputPortTest, RecordsTypedKeysWithVirtualKeysScanCodesAndServerTimes) {
+    std::vector<EventMsg> recorded;
+    m_port->installJournalRecordHook([&](int code, WParam, EventMsg* event) -> LResult {
+        if (code == HC_ACTION)
+            recorded.push_back(*event);
+        return 0;
+    });
+    typistTap(XK_a);
+    typistKey(XK_Shift_L, true);
+    typistTap(XK_b);
+    typistKey(XK_Shift_L, false);
+    typistTap(XK_F5);
+    typistKey(XK_Alt_L, true);
+    typistTap(XK_x);
+    typistKey(XK_Alt_L, false);
+    ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 12; }, [&] { step(); }));
+
+    struct Expected {
+        std::uint16_t message;
+        std::uint8_t vk;
+        KeySym keysym;
+    };
+    const Expected expected[] = {
+        {InputMessage::KeyDown, 'A', XK_a},         {InputMessage::KeyUp, 'A', XK_a},
+        {InputMessage::KeyDown, 0x10, XK_Shift_L},  {InputMessage::KeyDown, 'B', XK_b},
+        {InputMessage::KeyUp, 'B', XK_b},           {InputMessage::KeyUp, 0x10, XK_Shift_L},
+        {InputMessage::KeyDown, 0x74, XK_F5},       {InputMessage::KeyUp, 0x74, XK_F5},
+        {InputMessage::SysKeyDown, 0x12, XK_Alt_L}, {InputMessage::SysKeyDown, 'X', XK_x},
+        {InputMessage::SysKeyUp, 'X', XK_x},        {InputMessage::KeyUp, 0x12, XK_Alt_L},
+    };
+    ASSERT_EQ(recorded.size(), std::size(expected));
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorded[i].message, expected[i].message);
+        EXPECT_EQ(recorded[i].paramL & 0xFF, expected[i].vk);
+        EXPECT_EQ(recorded[i].paramL >> 8, XKeysymToKeycode(m_typist, expected[i].keysym) - 8);
+        EXPECT_EQ(recorded[i].paramH, 1);
+        if (i > 0) {
+            EXPECT_GE(recorded[i].time, recorded[i - 1].time);
+        }
+    }
+    // Server times: XTEST stamps with the server's current time, which is close to the
+    // time of a round trip now.
+    Window root = DefaultRootWindow(m_typist);
+    XEvent property;
+    XSelectInput(m_typist, root, PropertyChangeMask);
+    XChangeProperty(m_typist, root, XA_CUT_BUFFER0, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XWindowEvent(m_typist, root, PropertyChangeMask, &property);
+    EXPECT_LE(property.xproperty.time - recorded.back().time, 5000u);
+}
+
+TEST_F(X11InputPortTest, PlaysKeysIntoTheFocusedClientInOrder) {
+    // "Hi, 5@x!" with the US pairs of the character table.
+    auto events = typingText({{'H', true},
+                              {'I', false},
+                              {0xBC, false},
+                              {0x20, false},
+                              {'5', false},
+                              {'2', true},
+                              {'X', false},
+                              {'1', true}});
+    play(events);
+    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 11; }, [&] { step(); }));
+    EXPECT_EQ(m_client->text(), "Hi, 5@x!");
+}
+
+TEST_F(X11InputPortTest, PlaybackTypesTheSameCharactersUnderOtherLayouts) {
+    // Every character of the table that a US keyboard types, on layouts that move or lack them.
+    const std::vector<std::pair<std::uint8_t, bool>> keys = {
+        {'Z', false},  {'Y', true},  {'Q', false},  {'A', false},  {'M', true},   {'W', false},
+        {'1', false},  {'2', true},  {'0', false},  {'7', true},   {0xBA, false}, {0xBA, true},
+        {0xBF, false}, {0xBF, true}, {0xDB, false}, {0xDD, true},  {0xDC, false}, {0xC0, true},
+        {0xBD, false}, {0xBB, true}, {0xDE, true},  {0xBE, false}, {0x20, false}, {0x09, false},
+    };
+    const std::string expected = "zYqaMw1@0&;:/?[}\\~-+\". \t";
+    for (const char* layout : {"de", "fr", "us"}) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(s_display->setLayout(layout));
+        // Let the port see the new mapping before it types.
+        pollUntil([] { return false; }, [&] { step(); }, 200);
+        m_client->clear();
+        play(typingText(keys));
+        ASSERT_TRUE(pollUntil([&] { return m_client->text().size() >= expected.size(); }, [&] { step(); }));
+        EXPECT_EQ(m_client->text(), expected);
+    }
+}
+
+TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
+    std::vector<std::pair<WParam, LParam>> seen;
+    HookHandle keyboard = m_port->installKeyboardHook([&](int, WParam vk, LParam data) -> LResult {
+        seen.push_back({vk, data});
+        return 1;
+    });
+    ASSERT_TRUE(m_port->grabKey(VirtualKey::Return));
+    typistTap(XK_Return);
+    typistTap(XK_k);
+    ASSERT_TRUE(pollUntil([&] { return seen.size() >= 4 && m_client->keyPresses() >= 1; }, [&] { step(); }));
+    EXPECT_EQ(m_client->text(), "k");
+    ASSERT_EQ(seen[0].first, VirtualKey::Return);
+    EXPECT_EQ(seen[0].second & (KeyDataPreviouslyDown | KeyDataReleased), 0);
+    EXPECT_EQ(seen[1].second & (KeyDataPreviouslyDown | KeyDataReleased),
+              KeyDataPreviouslyDown | KeyDataReleased);
+
+    m_port->releaseKey(VirtualKey::Return);
+    m_port->removeHook(keyboard);
+    m_client->clear();
+    typistTap(XK_Return);
+    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 1; }, [&] { step(); }));
+    EXPECT_EQ(m_client->text(), "\r");
+}
+
+TEST_F(X11InputPortTest, CtrlBreakIsPressedSinceLastReadUntilRead) {
+    m_port->asyncKeyState(VirtualKey::Cancel);
+    typistKey(XK_Control_L, true);
+    typistTap(XK_Pause);
+    typistKey(XK_Control_L, false);
+    std::vector<EventMsg> recorded;
+    m_port->installJournalRecordHook([&](int, WParam, EventMsg* event) -> LResult {
+        recorded.push_back(*event);
+        return 0;
+    });
+    ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 4; }, [&] { step(); }));
+    EXPECT_EQ(recorded[1].paramL & 0xFF, VirtualKey::Cancel);
+    AsyncKeyState first = m_port->asyncKeyState(VirtualKey::Cancel);
+    EXPECT_FALSE(first.down);
+    EXPECT_TRUE(first.pressedSinceLastRead);
+    EXPECT_FALSE(m_port->asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+}
+
+TEST_F(X11InputPortTest, PlayedEventsAreNotOfferedAsTheUsersKeys) {
+    int offered = 0;
+    m_port->installKeyboardHook([&](int, WParam, LParam) -> LResult {
+        ++offered;
+        return 0;
+    });
+    play(typingText({{'Q', false}}));
+    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 1; }, [&] { step(); }));
+    pollUntil([] { return false; }, [&] { step(); }, 100);
+    EXPECT_EQ(offered, 0);
+    typistTap(XK_q);
+    ASSERT_TRUE(pollUntil([&] { return offered >= 2; }, [&] { step(); }));
+}
+
+TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
+    std::vector<EventMsg> recorded;
+    m_port->installJournalRecordHook([&](int, WParam, EventMsg* event) -> LResult {
+        recorded.push_back(*event);
+        return 0;
+    });
+    // Over the client, which selects pointer events: the server passes recorded events on
+    // when it flushes output to some client.
+    XTestFakeMotionEvent(m_typist, 0, 120, 70, CurrentTime);
+    XTestFakeButtonEvent(m_typist, 3, True, CurrentTime);
+    XTestFakeButtonEvent(m_typist, 3, False, CurrentTime);
+    XFlush(m_typist);
+    ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 3; }, [&] { step(); })) << recorded.size();
+    EXPECT_EQ(recorded[0].message, InputMessage::MouseMove);
+    EXPECT_EQ(recorded[1].message, InputMessage::RButtonDown);
+    EXPECT_EQ(recorded[2].message, InputMessage::RButtonUp);
+    for (const EventMsg& event : recorded) {
+        EXPECT_EQ(event.paramL, 120);
+        EXPECT_EQ(event.paramH, 70);
+    }
+}
+
+} // namespace
+} // namespace tarv

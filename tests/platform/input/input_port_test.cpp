@@ -1,0 +1,184 @@
+// The shared part of the input port on the fake backend: the playback driver, hook chains,
+// key state and grabs.
+#include "platform/core/fake/virtual_time.h"
+#include "platform/input/fake/fake_input_port.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarv {
+namespace {
+
+class InputPortTest : public ::testing::Test {
+  protected:
+    fake::VirtualEventLoop m_loop;
+    fake::FakeInputPort m_port;
+};
+
+EventMsg key(std::uint16_t message, std::uint8_t vk) {
+    return EventMsg{message, vk, 1, 0};
+}
+
+// A playback procedure that hands out events due at fixed ticks, as journal playback does.
+struct TimedSource {
+    std::vector<std::pair<std::uint32_t, EventMsg>> events; // due tick, event
+    std::size_t next = 0;
+    int getNextCalls = 0;
+    HookHandle hook = 0;
+    InputPort* port = nullptr;
+
+    LResult operator()(int code, EventMsg* event) {
+        if (code == HC_GETNEXT) {
+            ++getNextCalls;
+            *event = events[next].second;
+            event->time = events[next].first;
+            auto now = currentClock().tickCount();
+            return events[next].first > now ? static_cast<LResult>(events[next].first - now) : 0;
+        }
+        if (code == HC_SKIP && ++next == events.size())
+            port->removeHook(hook);
+        return 0;
+    }
+};
+
+TEST_F(InputPortTest, PlaybackWaitsAsksAgainInjectsAndStopsWhenTheHookGoes) {
+    TimedSource source{{{0, key(InputMessage::KeyDown, 'A')},
+                        {250, key(InputMessage::KeyUp, 'A')},
+                        {1000, key(InputMessage::KeyDown, 'B')}}};
+    source.port = &m_port;
+    source.hook = m_port.installJournalPlaybackHook(
+        [&source](int code, WParam, EventMsg* event) { return source(code, event); });
+    m_loop.pump();
+    ASSERT_EQ(m_port.injections().size(), 1u);
+    m_loop.advance(249);
+    EXPECT_EQ(m_port.injections().size(), 1u);
+    m_loop.advance(1000);
+    ASSERT_EQ(m_port.injections().size(), 3u);
+    for (const auto& injection : m_port.injections())
+        EXPECT_EQ(injection.tick, injection.event.time);
+    EXPECT_FALSE(m_port.playbackHookInstalled());
+    EXPECT_EQ(m_port.playbackStops(), 1);
+    // Each event is asked for once when due and once more after each wait.
+    EXPECT_EQ(source.getNextCalls, 5);
+    EXPECT_EQ(m_loop.activeTimers(), 0u);
+}
+
+TEST_F(InputPortTest, RemovingThePlaybackHookDuringAWaitCancelsIt) {
+    int calls = 0;
+    HookHandle hook = m_port.installJournalPlaybackHook([&](int, WParam, EventMsg*) -> LResult {
+        ++calls;
+        return 500;
+    });
+    m_loop.pump();
+    EXPECT_EQ(calls, 1);
+    m_port.removeHook(hook);
+    m_loop.advance(1000);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(m_port.injections().empty());
+}
+
+TEST_F(InputPortTest, HooksRunNewestFirstAndPassOnToOlderOnes) {
+    std::vector<int> order;
+    HookHandle older = m_port.installKeyboardHook([&](int, WParam, LParam) -> LResult {
+        order.push_back(1);
+        return 7;
+    });
+    HookHandle newer = 0;
+    newer = m_port.installKeyboardHook([&](int code, WParam vk, LParam data) -> LResult {
+        order.push_back(2);
+        return m_port.callNextHook(newer, code, vk, data);
+    });
+    m_port.keyDown('K');
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_EQ(m_port.callNextHook(older, HC_ACTION, 'K', 0), 0); // nothing before the oldest
+    EXPECT_FALSE(m_port.removeHook(0));
+    EXPECT_TRUE(m_port.removeHook(older));
+    EXPECT_FALSE(m_port.removeHook(older));
+}
+
+TEST_F(InputPortTest, KeyboardHookSeesRepeatAndReleaseBits) {
+    std::vector<LParam> data;
+    m_port.installKeyboardHook([&](int, WParam, LParam keyData) -> LResult {
+        data.push_back(keyData);
+        return 0;
+    });
+    m_port.keyDown('A', 30);
+    m_port.keyDown('A', 30);
+    m_port.keyUp('A', 30);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[0], 0x001E0001);
+    EXPECT_EQ(data[1], 0x401E0001);
+    EXPECT_EQ(static_cast<std::uint32_t>(data[2]), 0xC01E0001u);
+}
+
+TEST_F(InputPortTest, PressedMarkComesFromTheUsersKeysOnlyAndClearsOnRead) {
+    m_port.ctrlBreak();
+    AsyncKeyState state = m_port.asyncKeyState(VirtualKey::Cancel);
+    EXPECT_FALSE(state.down);
+    EXPECT_TRUE(state.pressedSinceLastRead);
+    EXPECT_FALSE(m_port.asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+
+    m_port.keyDown(VirtualKey::Control);
+    EXPECT_TRUE(m_port.asyncKeyState(VirtualKey::Control).down);
+
+    // A played Ctrl+Break does not mark the key: a macro cannot interrupt itself.
+    std::vector<EventMsg> events = {key(InputMessage::KeyDown, VirtualKey::Cancel),
+                                    key(InputMessage::KeyUp, VirtualKey::Cancel)};
+    std::size_t next = 0;
+    HookHandle hook = 0;
+    hook = m_port.installJournalPlaybackHook([&](int code, WParam, EventMsg* event) -> LResult {
+        if (code == HC_GETNEXT)
+            *event = events[next];
+        else if (code == HC_SKIP && ++next == events.size())
+            m_port.removeHook(hook);
+        return 0;
+    });
+    m_loop.pump();
+    EXPECT_EQ(m_port.injections().size(), 2u);
+    EXPECT_FALSE(m_port.asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+}
+
+TEST_F(InputPortTest, GrabbedKeysReachHooksButNotTheApplication) {
+    int seen = 0;
+    m_port.installKeyboardHook([&](int, WParam, LParam) -> LResult {
+        ++seen;
+        return 0;
+    });
+    m_port.grabKey(VirtualKey::Return);
+    m_port.keyDown(VirtualKey::Return);
+    m_port.keyUp(VirtualKey::Return);
+    m_port.keyDown('X');
+    EXPECT_EQ(seen, 3);
+    ASSERT_EQ(m_port.applicationInput().size(), 1u);
+    EXPECT_EQ(m_port.applicationInput()[0].paramL, 'X');
+}
+
+TEST_F(InputPortTest, SystemModalBracketReachesInstalledJournalHooks) {
+    std::vector<int> codes;
+    m_port.installJournalRecordHook([&](int code, WParam, EventMsg*) -> LResult {
+        codes.push_back(code);
+        return 0;
+    });
+    m_port.beginSystemModal();
+    m_port.endSystemModal();
+    EXPECT_EQ(codes, (std::vector<int>{HC_SYSMODALON, HC_SYSMODALOFF}));
+}
+
+TEST_F(InputPortTest, ScriptedInputArrivesOnVirtualTimeStampedWithTheTick) {
+    std::vector<EventMsg> recorded;
+    m_port.installJournalRecordHook([&](int, WParam, EventMsg* event) -> LResult {
+        recorded.push_back(*event);
+        return 0;
+    });
+    m_loop.clock().setTickCount(5000);
+    m_port.scheduleUserInput(120, EventMsg{InputMessage::LButtonDown, 10, 20, 0});
+    m_loop.advance(119);
+    EXPECT_TRUE(recorded.empty());
+    m_loop.advance(1);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].time, 5120u);
+}
+
+} // namespace
+} // namespace tarv
