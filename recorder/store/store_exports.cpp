@@ -2,6 +2,7 @@
 #include "recorder/tarvhook.h"
 
 #include "platform/core/memory.h"
+#include "recorder/store/macro_file.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/store/xglobal_memory.h"
 
@@ -28,6 +29,14 @@ uint32_t MACROCOUNT(uint16_t client) {
 
 uint16_t COPYMACRO(uint16_t sourceClient, uint16_t sourceMacro, uint16_t destinationClient) {
     return macroStore().copyMacro(sourceClient, sourceMacro, destinationClient);
+}
+
+uint16_t SAVERECORDFILE(uint16_t client, const char* path) {
+    return tarv::rec::saveMacroFile(macroStore(), client, path) ? 1 : 0;
+}
+
+uint16_t GETRECORDFILE(uint16_t client, const char* path) {
+    return tarv::rec::loadMacroFile(macroStore(), client, path) ? 1 : 0;
 }
 
 XHandle XGLOBALALLOC(uint16_t flags, uint32_t size) {

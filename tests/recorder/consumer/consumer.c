@@ -82,9 +82,26 @@ static void commandEntry(void) {
     CHECK(SHUTDOWNRECORDER() == 1);
 }
 
-int main(void) {
+static void macroFile(const char* path) {
+    uint16_t client = RECORDERLOGON(16, 0, 0);
+    uint16_t again;
+    CHECK(SAVERECORDFILE(client, path) == 1);
+    CHECK(FREEMACROS(client) == 0);
+    again = RECORDERLOGON(4, 0, 0);
+    CHECK(GETRECORDFILE(again, path) == 1);
+    CHECK(MACROCOUNT(again) == 0);
+    CHECK(GETRECORDFILE(again, "/nonexistent/tarvex.tvm") == 0);
+    CHECK(FREEMACROS(again) == 0);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: consumer macro-file-path\n");
+        return 2;
+    }
     storeAndMemory();
     commandEntry();
+    macroFile(argv[1]);
     platformBlocks();
     if (failures)
         return 1;

@@ -24,7 +24,7 @@ if(result)
     message(FATAL_ERROR "consumer test: compiling consumer.c failed (${result})")
 endif()
 
-execute_process(COMMAND "${WORK_DIR}/consumer" RESULT_VARIABLE result)
+execute_process(COMMAND "${WORK_DIR}/consumer" "${WORK_DIR}/tarvex.tvm" RESULT_VARIABLE result)
 if(result)
     message(FATAL_ERROR "consumer test: consumer failed (${result})")
 endif()
