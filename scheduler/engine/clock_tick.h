@@ -25,7 +25,7 @@ class ClockTick {
     static constexpr std::size_t kPendingLimit = 16;
     static constexpr std::uint32_t kTickIntervalMs = 1000;
 
-    // Uses the event loop that is current when it is made.
+    // Uses the event loop that is current when it is made, which must outlive it.
     ClockTick(CBaseData& data, EventRunner& runner, WarningWindows& warnings, ClockDisplay& display,
               TimedPauseReceiver& pauseReceiver);
     ~ClockTick();

@@ -1,5 +1,6 @@
 // What a record's Serialize needs from an object archive: one call per field, in stream order,
-// that writes the field when storing and reads it otherwise.
+// that writes the field when storing and reads it otherwise. A failed read or write is kept by
+// the archive (later fields are then left alone) and checked by its owner once the object is done.
 #pragma once
 
 #include <cstdint>

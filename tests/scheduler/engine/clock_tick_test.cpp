@@ -140,13 +140,15 @@ TEST_F(ClockTickTest, TheMinuteOfTheStartIsNeverTested) {
     struct Case {
         int startSecond;
     };
-    for (const Case c : {Case{10}, Case{45}, Case{29}, Case{31}}) {
+    for (const Case c : {Case{10}, Case{45}, Case{0}, Case{29}, Case{31}}) {
         m_journal.lines.clear();
         m_data.clear();
-        m_tick.stop();
         addEvent("at1000", {1995, 7, 10, 10, 0, Meridiem::AM});
         addEvent("at1001", {1995, 7, 10, 10, 1, Meridiem::AM});
-        startAt(10, 0, c.startSecond);
+        // A fresh clock per case: the armed flag lives as long as the form.
+        ClockTick started(m_data, m_runner, m_warnings, m_display, m_pause);
+        m_loop.clock().setNow(test::localMoment(1995, 7, 10, 10, 0, c.startSecond));
+        started.start();
         m_loop.advance(3 * 60 * 1000);
         const std::vector<std::string> expected = {"run at1001 10:01:00"};
         EXPECT_EQ(runs(), expected) << "started at 10:00:" << c.startSecond;
