@@ -233,6 +233,36 @@ TEST_F(MacroFileTest, ATruncatedFileFailsAndLeavesNoUnreadSlot) {
     EXPECT_EQ(blockAt(client, 3), second);
 }
 
+TEST_F(MacroFileTest, DamagedFilesLeaveAConsistentStore) {
+    const Bytes intact = makeFile(263, 6, {{0, pattern(40, 1)}, {2, pattern(5000, 2)}, {5, pattern(8, 3)}});
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    // Damage lands in the version, capacity, table and size words as well as in block bytes.
+    const std::size_t hotSpots[] = {6, 7, 8, 9, 256, 257, 264, 280, 281, 322, 323};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Bytes damaged = intact;
+        for (int flips = 1 + next() % 3; flips > 0; --flips) {
+            const std::size_t at =
+                next() % 2 ? hotSpots[next() % std::size(hotSpots)] : next() % damaged.size();
+            damaged[at] = static_cast<std::uint8_t>(next() >> 16);
+        }
+        writeFile(damaged, next() % 4 ? damaged.size() : next() % damaged.size());
+        const std::uint16_t client = logOn(6);
+        loadMacroFile(store, client, path.c_str());
+        const std::uint16_t capacity = store.capacity(client - 1);
+        EXPECT_GE(capacity, 6);
+        EXPECT_LE(store.macroCount(client), capacity);
+        for (int slot = 0; slot < capacity; ++slot) {
+            if (XHandle handle = store.slot(client - 1, slot)) {
+                ASSERT_NE(memory.lock(handle), nullptr) << "slot " << slot << " holds no real block";
+                memory.unlock(handle);
+            }
+        }
+        store.freeMacros(client);
+    }
+}
+
 TEST_F(MacroFileTest, LoadingIntoAFullStoreFreesItsMacrosFirst) {
     const std::uint16_t client = logOn(4);
     const XHandle old = put(client, 2, pattern(5000, 1));
