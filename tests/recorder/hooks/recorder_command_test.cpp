@@ -199,8 +199,9 @@ TEST_F(RecorderCommandTest, WithoutPlaybackCodeEventMacrosEndAtOnce) {
     EXPECT_EQ(play(event), RS_OK);
     EXPECT_EQ(request.kindPlayed, 0) << "0xFFFFFFF3 is an event macro";
     EXPECT_EQ(recorderState().latestCommand, REC_PLAY);
-    auto* header = static_cast<MacroHeader*>(macroStore().lockMacro(client - 1, event - 1));
-    EXPECT_EQ(header->kind, 5000u) << "the pass start tick";
+    MacroHeader header;
+    std::memcpy(&header, macroStore().lockMacro(client - 1, event - 1), sizeof header);
+    EXPECT_EQ(std::uint32_t{header.kind}, 5000u) << "the pass start tick";
     macroStore().unlockMacro(client - 1, event - 1);
 
     EXPECT_EQ(RECORDER(REC_STOPRECORD, 0, reinterpret_cast<std::uintptr_t>(&request)), RS_NOTRECORDING);
