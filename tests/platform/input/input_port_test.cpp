@@ -56,7 +56,7 @@ TEST_F(InputPortTest, PlaybackWaitsAsksAgainInjectsAndStopsWhenTheHookGoes) {
     m_loop.advance(1000);
     ASSERT_EQ(m_port.injections().size(), 3u);
     for (const auto& injection : m_port.injections())
-        EXPECT_EQ(injection.tick, injection.event.time);
+        EXPECT_EQ(injection.tick, std::uint32_t{injection.event.time});
     EXPECT_FALSE(m_port.playbackHookInstalled());
     EXPECT_EQ(m_port.playbackStops(), 1);
     // Each event is asked for once when due and once more after each wait.
@@ -177,7 +177,7 @@ TEST_F(InputPortTest, ScriptedInputArrivesOnVirtualTimeStampedWithTheTick) {
     EXPECT_TRUE(recorded.empty());
     m_loop.advance(1);
     ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].time, 5120u);
+    EXPECT_EQ(std::uint32_t{recorded[0].time}, 5120u);
 }
 
 } // namespace
