@@ -110,8 +110,10 @@ QtDialogWindow::~QtDialogWindow() {
         m_loop->quit();
     m_ui.unregisterWidget(m_hwnd);
     unregisterWindow(m_hwnd);
-    m_widget->hide();
-    delete m_widget;
+    if (m_widget) {
+        m_widget->hide();
+        delete m_widget.data();
+    }
 }
 
 QRect QtDialogWindow::toPixels(int x, int y, int cx, int cy) const {

@@ -5,6 +5,7 @@
 #include "platform/ui/dialog_template.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <map>
 
@@ -74,7 +75,7 @@ class QtDialogWindow final : public DialogWindow {
     // Runs the window modally until endDialog.
     int exec();
 
-    QtDialogWidget* widget() const { return m_widget; }
+    QtDialogWidget* widget() const { return m_widget.data(); }
     QWidget* control(int id) const;
     DialogHandler& handler() const { return m_handler; }
     bool isFlashed() const { return m_flashed; }
@@ -92,7 +93,8 @@ class QtDialogWindow final : public DialogWindow {
     QtUi& m_ui;
     DialogHandler& m_handler;
     Hwnd m_hwnd = 0;
-    QtDialogWidget* m_widget = nullptr;
+    // Guarded: an owner's widget takes its owned windows with it when it goes first.
+    QPointer<QtDialogWidget> m_widget;
     std::map<int, QWidget*> m_controls;
     std::map<QWidget*, std::uint32_t> m_controlStyles;
     std::map<QWidget*, int> m_plainTextLimits;

@@ -1,0 +1,462 @@
+#include "scheduler/app/event_form.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/event_loop.h"
+#include "platform/ui/ui.h"
+#include "scheduler/app/recorder_link.h"
+#include "scheduler/app/warning_window.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/clock_tick.h"
+#include "scheduler/engine/date_helpers.h"
+#include "scheduler/engine/frequency.h"
+#include "scheduler/engine/recurrence.h"
+#include "scheduler/resources/dialogs.h"
+#include "scheduler/resources/resource_ids.h"
+#include "scheduler/resources/strings.h"
+
+#include <cstdio>
+
+namespace tarv {
+
+using namespace res;
+
+namespace {
+
+constexpr int kTextLimit = 512;
+constexpr int kMacroNameLimit = 256;
+constexpr int kInitialSlots = 16;
+
+constexpr std::string_view kFileFilter =
+    "Executable (*.exe) | *.exe | Batch (*.bat) | *.bat | DOS (*.pif) | *.pif | DOS (*.com) | *.com ||";
+
+std::string appTitle() {
+    return std::string(kAppTitle);
+}
+
+} // namespace
+
+CEventForm::CEventForm(FormServices services) : m_services(std::move(services)) {}
+
+CEventForm::~CEventForm() {
+    // Open warning windows go with the form; their events do not run.
+    for (auto& [title, window] : m_warningWindows)
+        window->event()->m_bWarningOpen = 0;
+    m_warningWindows.clear();
+    m_closedWarnings.clear();
+    m_tick.reset();
+    if (theBaseData.m_pMainForm == this)
+        theBaseData.m_pMainForm = nullptr;
+    *m_alive = false;
+}
+
+bool CEventForm::Create() {
+    m_window = ui::currentUi().createDialog(eventFormTemplate(), *this, 0);
+    return m_window != nullptr;
+}
+
+int CEventForm::RunModal() {
+    return m_window ? ui::currentUi().runModal(*m_window) : 0;
+}
+
+Hwnd CEventForm::hwnd() const {
+    return m_pWnd ? m_pWnd->hwnd() : 0;
+}
+
+int CEventForm::MessageBox(std::string_view text, unsigned style) {
+    return ui::messageBox(hwnd(), text, kAppTitle.data(), style);
+}
+
+void CEventForm::onInitDialog(ui::DialogWindow& window) {
+    m_pWnd = &window;
+    RecorderLink* recorder = m_services.recorder;
+    theBaseData.m_nRecorderClient =
+        recorder ? recorder->logOn(kInitialSlots, window.hwnd(), theBaseData.m_hInstance) : 0;
+    if (theBaseData.m_nRecorderClient == 0) {
+        ui::messageBox(window.hwnd(), "Cannot load tarvhook.dll.\nTarvex cannot run.", nullptr,
+                       ui::MB_OK | ui::MB_ICONSTOP);
+        window.endDialog(0);
+    }
+    if (recorder && theBaseData.m_nMacroTiming != 0)
+        recorder->setMacroTiming(theBaseData.m_nMacroTiming);
+    if (recorder)
+        recorder->getRecordFile(theBaseData.m_nRecorderClient, m_services.macroFilePath);
+    theBaseData.m_pMainForm = this;
+    window.centerOnScreen();
+    if (m_services.runner && recorder) {
+        m_tick = std::make_unique<ClockTick>(theBaseData, *m_services.runner, *this, *this, *recorder);
+        m_tick->start();
+    }
+    theBaseData.m_bModified = 0;
+
+    for (std::string_view name : kFrequencyListOrder)
+        window.addItem(IDC_FREQUENCY, name, 0);
+    window.setLimit(IDC_TITLE, 0);
+    FillTitleList(false);
+    Reset();
+    window.show(m_services.startShow);
+    if (m_services.startShow == ui::ShowCommand::Minimized)
+        onSize(true);
+}
+
+bool CEventForm::UpdateData(ui::Exchange direction) {
+    ui::FieldExchange dx(*m_pWnd, direction, appTitle());
+    dx.text(IDC_EVENT, m_strEvent, kTextLimit);
+    dx.check(IDC_WARNING, m_bWarningBox);
+    dx.check(IDC_DISABLE, m_bDisableBox);
+    dx.integer(IDC_HOUR, m_nHour, 1, 12);
+    dx.integer(IDC_MINUTE, m_nMinute, 0, 59);
+    dx.integer(IDC_MONTH, m_nMonth, 1, 12);
+    dx.integer(IDC_YEAR, m_nYear, 1973, 2037);
+    dx.integer(IDC_DAY, m_nDay, 1, 31);
+    dx.text(IDC_DESCRIPTION, m_strDescription, kTextLimit);
+    dx.text(IDC_MACRO_NAME, m_strMacroName, kMacroNameLimit);
+    return !dx.failed();
+}
+
+void CEventForm::RewriteSmallNumbers() {
+    char text[16];
+    if (m_nMinute >= 0 && m_nMinute < 10) {
+        std::snprintf(text, sizeof text, "%02d", m_nMinute);
+        m_pWnd->setText(IDC_MINUTE, text);
+    }
+    const std::pair<int, int> padded[] = {{IDC_HOUR, m_nHour}, {IDC_DAY, m_nDay}, {IDC_MONTH, m_nMonth}};
+    for (auto [id, value] : padded) {
+        if (value >= 0 && value < 10) {
+            std::snprintf(text, sizeof text, "%3d", value);
+            m_pWnd->setText(id, text);
+        }
+    }
+}
+
+void CEventForm::SetAmPm(int pm) {
+    m_pWnd->setChecked(IDC_AM, pm == 0);
+    m_pWnd->setChecked(IDC_PM, pm != 0);
+}
+
+void CEventForm::FillTitleList(bool selectFirst) {
+    m_pWnd->clearItems(IDC_TITLE);
+    for (std::size_t i = 0; i < theBaseData.m_events.size(); ++i)
+        m_pWnd->addItem(IDC_TITLE, theBaseData.m_events[i]->m_strTitle, static_cast<std::intptr_t>(i));
+    if (selectFirst && m_pWnd->itemCount(IDC_TITLE) > 0) {
+        m_pWnd->setCurrentIndex(IDC_TITLE, 0);
+        ShowEvent(static_cast<int>(m_pWnd->itemData(IDC_TITLE, 0)));
+    }
+}
+
+void CEventForm::ShowEvent(int listIndex) {
+    if (listIndex < 0 || static_cast<std::size_t>(listIndex) >= theBaseData.m_events.size())
+        return;
+    const CEvent& event = *theBaseData.m_events[static_cast<std::size_t>(listIndex)];
+    m_strEvent = event.m_strCommand;
+    m_bWarningBox = event.m_bWarning != 0;
+    m_bDisableBox = event.m_bDisabled != 0;
+    m_strDescription = event.m_strDescription;
+    m_strMacroName = event.m_strMacro;
+    m_nHour = event.m_time.m_nHour;
+    m_nMinute = event.m_time.m_nMinute;
+    m_nYear = event.m_time.m_nYear;
+    m_nMonth = event.m_time.m_nMonth;
+    m_nDay = event.m_time.m_nDay;
+    if (auto name = frequencyName(event.m_time.m_nFrequency)) {
+        int index = m_pWnd->findItem(IDC_FREQUENCY, *name, ui::CaseSensitivity::Sensitive);
+        if (index >= 0)
+            m_pWnd->setCurrentIndex(IDC_FREQUENCY, index);
+    }
+    UpdateData(ui::Exchange::Load);
+    SetAmPm(event.m_time.m_nPM);
+    RewriteSmallNumbers();
+}
+
+void CEventForm::Reset() {
+    m_strEvent.clear();
+    m_strDescription.clear();
+    m_strMacroName.clear();
+    m_bWarningBox = false;
+    m_bDisableBox = false;
+    UpdateData(ui::Exchange::Load);
+    m_nMinutesAhead = 0;
+    SetCurrent();
+    m_pWnd->setCurrentIndex(IDC_TITLE, -1);
+    m_pWnd->setText(IDC_TITLE, "");
+    int once = m_pWnd->findItem(IDC_FREQUENCY, "Once", ui::CaseSensitivity::Sensitive);
+    m_pWnd->setCurrentIndex(IDC_FREQUENCY, once);
+    m_pWnd->setFocus(IDC_TITLE);
+}
+
+void CEventForm::SetCurrent() {
+    std::tm fields = localTime(currentClock().now() + static_cast<std::time_t>(m_nMinutesAhead) * 60);
+    m_nYear = fields.tm_year + 1900;
+    m_nMonth = fields.tm_mon + 1;
+    m_nDay = fields.tm_mday;
+    m_nMinute = fields.tm_min;
+    TwelveHour twelve = To12Hour(fields.tm_hour);
+    m_nHour = twelve.hour;
+    m_pWnd->setText(IDC_YEAR, std::to_string(m_nYear));
+    m_pWnd->setText(IDC_MONTH, std::to_string(m_nMonth));
+    m_pWnd->setText(IDC_DAY, std::to_string(m_nDay));
+    m_pWnd->setText(IDC_MINUTE, std::to_string(m_nMinute));
+    m_pWnd->setText(IDC_HOUR, std::to_string(m_nHour));
+    SetAmPm(twelve.pm);
+    RewriteSmallNumbers();
+}
+
+void CEventForm::Test() {
+    m_nMinutesAhead = 1;
+    SetCurrent();
+    m_nMinutesAhead = 0;
+    theBaseData.m_bModified = 1;
+    SaveEvent();
+}
+
+void CEventForm::SaveEvent() {
+    if (!UpdateData(ui::Exchange::Save))
+        return;
+    std::string title = m_pWnd->text(IDC_TITLE);
+    if (title.empty()) {
+        MessageBox("Enter an Event Title.", ui::MB_OK);
+        return;
+    }
+    // The title was read through the clipboard on the original platform; users may rely on
+    // finding it there after a save.
+    ui::currentUi().setClipboardText(title);
+
+    CEvent* event = nullptr;
+    std::unique_ptr<CEvent> created;
+    int found = m_pWnd->findItem(IDC_TITLE, title, ui::CaseSensitivity::Insensitive);
+    if (found >= 0) {
+        if (MessageBox("This event already exists. Overwrite?", ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION) !=
+            ui::IDYES)
+            return;
+        auto index = static_cast<std::size_t>(m_pWnd->itemData(IDC_TITLE, found));
+        if (index >= theBaseData.m_events.size())
+            return;
+        event = theBaseData.m_events[index].get();
+        event->m_time.Reset();
+    } else {
+        created = std::make_unique<CEvent>();
+        event = created.get();
+    }
+
+    event->m_strTitle = title;
+    event->m_bDisabled = m_bDisableBox ? 1 : 0;
+    event->m_bWarning = m_bWarningBox ? 1 : 0;
+    event->m_strCommand = m_strEvent;
+    event->m_strDescription = m_strDescription;
+    event->m_strMacro = m_strMacroName;
+    std::optional<std::string> frequency;
+    if (m_pWnd->currentIndex(IDC_FREQUENCY) >= 0)
+        frequency = m_pWnd->text(IDC_FREQUENCY);
+    StartFields start{m_nYear, m_nMonth,  m_nDay,
+                      m_nHour, m_nMinute, m_pWnd->isChecked(IDC_PM) ? Meridiem::PM : Meridiem::AM};
+    BuildPattern(event->m_time, start,
+                 frequency ? std::optional<std::string_view>(*frequency) : std::optional<std::string_view>());
+    if (created)
+        theBaseData.addEvent(std::move(created));
+
+    FillTitleList(false);
+    int index = m_pWnd->findItem(IDC_TITLE, title, ui::CaseSensitivity::Sensitive);
+    if (index >= 0) {
+        m_pWnd->setCurrentIndex(IDC_TITLE, index);
+        ShowEvent(static_cast<int>(m_pWnd->itemData(IDC_TITLE, index)));
+    }
+    theBaseData.m_bModified = 1;
+    if (m_services.saveAll)
+        m_services.saveAll();
+}
+
+void CEventForm::DeleteEvent() {
+    int selected = m_pWnd->currentIndex(IDC_TITLE);
+    if (selected < 0)
+        return;
+    auto index = static_cast<std::size_t>(m_pWnd->itemData(IDC_TITLE, selected));
+    if (index >= theBaseData.m_events.size())
+        return;
+    // FIXME: the password step joins here with the password dialog; until then no password is set.
+    CEvent& event = *theBaseData.m_events[index];
+    if (event.m_bWarningOpen) {
+        MessageBox("This event cannot be deleted.\nIt is currently in snooze mode.",
+                   ui::MB_OK | ui::MB_ICONINFORMATION);
+        return;
+    }
+    if (MessageBox("Are you sure you want to delete " + event.m_strTitle + "?",
+                   ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    theBaseData.removeEvent(index);
+    Reset();
+    FillTitleList(true);
+    theBaseData.m_bModified = 1;
+    if (m_services.saveAll)
+        m_services.saveAll();
+}
+
+void CEventForm::Browse() {
+    ui::OpenFileRequest request;
+    request.owner = hwnd();
+    request.title = "Select a File";
+    request.filter = std::string(kFileFilter);
+    request.hideReadOnly = true;
+    request.offsetY = 60;
+    if (auto path = ui::currentUi().openFileName(request)) {
+        m_strEvent = *path;
+        m_pWnd->setText(IDC_EVENT, *path);
+    }
+}
+
+void CEventForm::Macros() {
+    // A bad field is reported by its prompt; the command goes on regardless.
+    UpdateData(ui::Exchange::Save);
+    std::string command = m_pWnd->text(IDC_EVENT);
+    if (m_pWnd->text(IDC_TITLE).empty() || command.empty()) {
+        MessageBox("Enter an Event Title and an Event.", ui::MB_OK);
+        return;
+    }
+    if (command.front() == ':') {
+        MessageBox("You cannot assign a macro to a special function.", ui::MB_OK);
+        return;
+    }
+    // FIXME: the macro manager opens here once it exists.
+}
+
+void CEventForm::Help() {
+    ui::currentUi().showHelp(m_services.helpDirectory, "");
+}
+
+void CEventForm::Minimize() {
+    m_pWnd->show(ui::ShowCommand::Minimized);
+}
+
+void CEventForm::Exit() {
+    bool snoozing = false;
+    for (const auto& event : theBaseData.m_events)
+        snoozing = snoozing || event->m_bWarningOpen;
+    if (snoozing && MessageBox("You have events snoozing, exit anyway?",
+                               ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    if (MessageBox("Are you sure you want to exit?\nEvents will not run.",
+                   ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
+        return;
+    m_pWnd->endDialog(ui::IDOK);
+}
+
+void CEventForm::onCommand(int id, int notifyCode) {
+    if (id == IDC_TITLE) {
+        if (notifyCode == ui::kSelectionChanged) {
+            int selected = m_pWnd->currentIndex(IDC_TITLE);
+            if (selected >= 0)
+                ShowEvent(static_cast<int>(m_pWnd->itemData(IDC_TITLE, selected)));
+        }
+        return;
+    }
+    if (notifyCode != ui::kClicked)
+        return;
+    switch (id) {
+    case IDC_NEW_EVENT:
+        NewEvent();
+        break;
+    case IDC_SAVE:
+        SaveEvent();
+        break;
+    case IDC_DELETE:
+        DeleteEvent();
+        break;
+    case IDC_SET_CURRENT:
+        SetCurrent();
+        break;
+    case IDC_TEST:
+        Test();
+        break;
+    case IDC_BROWSE:
+        Browse();
+        break;
+    case IDC_MACROS:
+        Macros();
+        break;
+    case IDC_HELP:
+        Help();
+        break;
+    case IDC_MINIMIZE:
+        Minimize();
+        break;
+    case IDC_EXIT:
+        Exit();
+        break;
+    // FIXME: Calendar, Special, Log File and Review open their dialogs once those exist.
+    default:
+        // Escape (IDCANCEL) does nothing on this form.
+        break;
+    }
+}
+
+void CEventForm::onSize(bool minimized) {
+    m_pWnd->setCaption(minimized ? kAppTitleIcon : kAppTitle);
+}
+
+LResult CEventForm::handleMessage(Message message, WParam wParam, LParam lParam) {
+    if (m_tick) {
+        if (auto result = m_tick->handleMessage(message, wParam, lParam))
+            return *result;
+    }
+    return 0;
+}
+
+void CEventForm::runEvent(CEvent& event) {
+    if (m_tick)
+        m_tick->RunEvent(event);
+}
+
+std::vector<std::string> CEventForm::openTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& [title, window] : m_warningWindows)
+        titles.push_back(title);
+    return titles;
+}
+
+void CEventForm::tick(const std::string& title) {
+    if (CWarningWindow* window = warningWindow(title))
+        window->Tick();
+}
+
+void CEventForm::open(CEvent& event) {
+    if (m_warningWindows.count(event.m_strTitle))
+        return;
+    auto window = std::make_unique<CWarningWindow>(*this, event);
+    if (!window->Create())
+        return;
+    event.m_bWarningOpen = 1;
+    m_warningWindows[event.m_strTitle] = std::move(window);
+}
+
+CWarningWindow* CEventForm::warningWindow(const std::string& title) const {
+    auto found = m_warningWindows.find(title);
+    return found == m_warningWindows.end() ? nullptr : found->second.get();
+}
+
+void CEventForm::closeWarningWindow(const std::string& key) {
+    auto found = m_warningWindows.find(key);
+    if (found == m_warningWindows.end())
+        return;
+    m_closedWarnings.push_back(std::move(found->second));
+    m_warningWindows.erase(found);
+    EventLoop* loop = currentEventLoop();
+    if (!loop)
+        return;
+    loop->post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired())
+            DestroyClosedWarnings();
+    });
+}
+
+void CEventForm::DestroyClosedWarnings() {
+    m_closedWarnings.clear();
+}
+
+bool CEventForm::isMinimized() const {
+    return m_pWnd && m_pWnd->isMinimized();
+}
+
+void CEventForm::setClockText(ClockText which, const std::string& text) {
+    if (m_pWnd)
+        m_pWnd->setText(static_cast<int>(which), text);
+}
+
+} // namespace tarv

@@ -1,0 +1,42 @@
+// The scheduler application: one copy at a time, the event file read at start, the main
+// event form run modally; the program ends with the form.
+#pragma once
+
+#include "platform/ui/dialog.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tarv {
+
+class EventRunner;
+class RecorderLink;
+
+struct AppServices {
+    RecorderLink* recorder = nullptr;
+    EventRunner* runner = nullptr;
+    std::function<void()> loadAll;
+    std::function<void()> saveAll;
+    std::string macroFilePath;
+    std::string helpDirectory;
+    std::string lockPath;
+};
+
+class CTarvexApp {
+  public:
+    explicit CTarvexApp(AppServices services);
+
+    // Runs the whole program for the command line (the arguments after the program name).
+    // Returns false, as the application's initialisation did, so no message loop follows.
+    bool InitInstance(const std::string& commandLine, ui::ShowCommand startShow, std::uintptr_t instance);
+
+    // Set when a second copy found the first one running.
+    bool m_bAnotherCopyRunning = false;
+    std::string m_strPassword;
+
+  private:
+    AppServices m_services;
+};
+
+} // namespace tarv

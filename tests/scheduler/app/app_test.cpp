@@ -1,0 +1,96 @@
+#include "scheduler/app/command_line.h"
+#include "scheduler/app/single_instance.h"
+#include "scheduler/app/tarvex_app.h"
+#include "tests/scheduler/app/form_fixture.h"
+
+#include <filesystem>
+
+using namespace tarv;
+
+TEST(MacroTiming, ReadsTheOptionAsDescribed) {
+    struct Case {
+        const char* line;
+        std::uint16_t value;
+    } cases[] = {
+        {"-MT250", 250},
+        {"", 0},
+        {"-MT", 0},
+        {"-MTabc", 0},
+        {"-mt250", 0},
+        {"x -MT 12 y", 12},
+        {"-MT\t+7", 7},
+        {"-MT-3", static_cast<std::uint16_t>(-3)},
+        {"-MT12abc", 12},
+        {"--MT5", 5},
+        // Only 15 characters after "-MT" are read.
+        {"-MT00000000000004299", 42},
+        // Fifteen digits saturate at the 32-bit range before they are kept in 16 bits.
+        {"-MT12345678901234567890", 0xFFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseMacroTiming(c.line), c.value) << c.line;
+}
+
+TEST(SingleInstance, ASecondHolderIsRefusedUntilTheFirstEnds) {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("tarvex-lock-" + std::to_string(getpid()))).string();
+    {
+        SingleInstanceLock first(path);
+        ASSERT_TRUE(first.acquire());
+        SingleInstanceLock second(path);
+        EXPECT_FALSE(second.acquire());
+    }
+    SingleInstanceLock third(path);
+    EXPECT_TRUE(third.acquire()) << "the lock goes with its holder";
+    std::filesystem::remove(path);
+}
+
+namespace tarv::test {
+
+class AppTest : public FormTest {};
+
+TEST_F(AppTest, ASecondStartShowsNothingAndReadsNothing) {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("tarvex-app-" + std::to_string(getpid()))).string();
+    SingleInstanceLock running(path);
+    ASSERT_TRUE(running.acquire());
+    int loads = 0;
+    AppServices services;
+    services.recorder = &recorder;
+    services.runner = &runner;
+    services.loadAll = [&] { ++loads; };
+    services.lockPath = path;
+    CTarvexApp app(services);
+    EXPECT_FALSE(app.InitInstance("-MT5", ui::ShowCommand::Normal, 0));
+    EXPECT_TRUE(app.m_bAnotherCopyRunning);
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_TRUE(boxes.modalCaptions().empty());
+    std::filesystem::remove(path);
+}
+
+TEST_F(AppTest, RunsTheFormModallyAfterLoadingAndEndsWithIt) {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("tarvex-run-" + std::to_string(getpid()))).string();
+    std::vector<std::string> order;
+    AppServices services;
+    services.recorder = &recorder;
+    services.runner = &runner;
+    services.loadAll = [&] { order.push_back("LoadAll"); };
+    services.lockPath = path;
+    boxes.answerModal([&](ui::DialogWindow& form) {
+        order.push_back("form " + form.caption());
+        boxes.answerBox(ui::IDYES);
+        form.click(res::IDC_EXIT);
+        return -1;
+    });
+    CTarvexApp app(services);
+    EXPECT_FALSE(app.InitInstance("-MT250", ui::ShowCommand::Normal, 0));
+    EXPECT_EQ(order, (std::vector<std::string>{"LoadAll", "form Tarvex Plus For Windows 1.05"}));
+    EXPECT_EQ(theBaseData.m_nMacroTiming, 250);
+    EXPECT_EQ(recorder.calls[1], "SETMACROTIMING 250");
+    EXPECT_EQ(theBaseData.m_pMainForm, nullptr) << "the form is gone with the program";
+    std::filesystem::remove(path);
+}
+
+} // namespace tarv::test
