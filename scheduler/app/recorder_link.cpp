@@ -12,13 +12,12 @@ void TarvhookLink::setMacroTiming(std::uint16_t value) {
     SETMACROTIMING(value);
 }
 
-void TarvhookLink::getRecordFile(std::uint16_t, const std::string&) {
-    // FIXME: GETRECORDFILE once the macro file is in the library.
+void TarvhookLink::getRecordFile(std::uint16_t client, const std::string& path) {
+    GETRECORDFILE(client, path.c_str());
 }
 
-bool TarvhookLink::saveRecordFile(std::uint16_t, const std::string&) {
-    // FIXME: SAVERECORDFILE once the macro file is in the library.
-    return true;
+bool TarvhookLink::saveRecordFile(std::uint16_t client, const std::string& path) {
+    return SAVERECORDFILE(client, path.c_str()) != 0;
 }
 
 void TarvhookLink::timePauseDone() {
