@@ -1,0 +1,104 @@
+// The fixed tables of the macro text language, shared by the converter and the compiler.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tarv::text {
+
+// Keyword codes: the position of the entry in the keyword table, by which the compiler dispatches.
+enum Keyword : std::uint8_t {
+    KwBackspace = 0,
+    KwUp,
+    KwDown,
+    KwLeft,
+    KwRight,
+    KwInsert,
+    KwHome,
+    KwDelete,
+    KwPageUp,
+    KwPageDown,
+    KwEnd,
+    KwTab,
+    KwEscape,
+    KwEnter,
+    KwSpace,
+    KwNumLock,
+    KwCapsLock,
+    KwScrollLock,
+    KwMouseMove,
+    KwLbuttonUp,
+    KwRbuttonUp,
+    KwMbuttonUp,
+    KwLbuttonDown,
+    KwRbuttonDown,
+    KwMbuttonDown,
+    KwLclick,
+    KwRclick,
+    KwMclick,
+    KwAltUp,
+    KwAltDown,
+    KwControlUp,
+    KwControlDown,
+    KwShiftUp,
+    KwShiftDown,
+    KwEndMacro,
+    KwPause,
+    KwInterval,
+    KwError,
+    KwF,
+    KwExecute,
+    KwTime,
+    KwRunMacro,
+    KwDesktop,
+    KwDde,
+    KwUserPause,
+    KeywordCount
+};
+
+inline constexpr std::size_t kLongestKeyword = 12;
+
+std::string_view keywordText(Keyword keyword);
+// Case-insensitive; keywords longer than the longest entry match nothing.
+std::optional<Keyword> findKeyword(std::string_view keyword);
+
+// Virtual key of the named keys (codes 0 to 17), 0 for other codes.
+std::uint8_t namedKeyVirtualKey(Keyword keyword);
+// The mouse record code of the seven mouse keywords, 0 for other codes.
+std::uint16_t mouseKeywordMessage(Keyword keyword);
+// The keyword written for a mouse record code.
+std::optional<Keyword> mouseMessageKeyword(std::uint16_t message);
+
+inline constexpr std::uint8_t VK_BACK = 0x08;
+inline constexpr std::uint8_t VK_TAB = 0x09;
+inline constexpr std::uint8_t VK_RETURN = 0x0D;
+inline constexpr std::uint8_t VK_SHIFT = 0x10;
+inline constexpr std::uint8_t VK_CONTROL = 0x11;
+inline constexpr std::uint8_t VK_MENU = 0x12;
+inline constexpr std::uint8_t VK_PAUSE = 0x13;
+inline constexpr std::uint8_t VK_CAPITAL = 0x14;
+inline constexpr std::uint8_t VK_ESCAPE = 0x1B;
+inline constexpr std::uint8_t VK_SPACE = 0x20;
+inline constexpr std::uint8_t VK_NUMPAD0 = 0x60;
+inline constexpr std::uint8_t VK_F1 = 0x70;
+inline constexpr std::uint8_t VK_NUMLOCK = 0x90;
+inline constexpr std::uint8_t VK_SCROLL = 0x91;
+inline constexpr std::uint8_t VK_OEM_MINUS = 0xBD;
+inline constexpr std::uint8_t VK_OEM_3 = 0xC0;
+
+struct CharacterKey {
+    std::uint8_t virtualKey;
+    bool shifted;
+};
+
+// The row of the character table that types c, with or without Shift.
+std::optional<CharacterKey> characterKey(char c);
+// The unshifted character of a main-keyboard key of the table, 0 if the key has none.
+char unshiftedCharacter(std::uint8_t virtualKey);
+// The shifted partner of an unshifted table character; other characters come back unchanged.
+char shiftedCharacter(char c);
+// Characters of VK_NUMPAD0 to VK_DIVIDE.
+char keypadCharacter(std::uint8_t virtualKey);
+
+} // namespace tarv::text

@@ -1,0 +1,550 @@
+#include "recorder/text/macro_to_text.h"
+
+#include "platform/core/memory.h"
+#include "platform/core/types.h"
+#include "recorder/store/macro_block.h"
+#include "recorder/text/language_tables.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tarv::text {
+
+namespace {
+
+constexpr std::uint32_t kFirstBlockSize = 256;
+constexpr std::uint32_t kGrowthStep = 256;
+constexpr std::uint32_t kNoGrowthFrom = 32501;
+constexpr std::uint32_t kRecordReserve = 64;
+constexpr std::uint16_t kTextFlags = MemFlags::Movable | MemFlags::ZeroInit;
+
+// The caller's text block. It grows in fixed steps up to a ceiling so that a huge macro still
+// yields a bounded text; every write is bounded by the block so a refused growth can only cut.
+class TextBlock {
+  public:
+    bool open() {
+        m_handle = memAlloc(kTextFlags, kFirstBlockSize);
+        if (!m_handle)
+            return false;
+        m_size = kFirstBlockSize;
+        m_data = static_cast<char*>(memLock(m_handle));
+        return m_data != nullptr;
+    }
+
+    // Gives the block to the caller unlocked, with its text NUL-terminated.
+    std::uint32_t close() {
+        if (m_length < m_size)
+            m_data[m_length] = '\0';
+        memUnlock(m_handle);
+        return makeLong(m_handle, m_cut ? 1 : 0);
+    }
+
+    void discard() {
+        if (m_data)
+            memUnlock(m_handle);
+        if (m_handle)
+            memFree(m_handle);
+    }
+
+    bool reserveForRecord() { return m_size - m_length >= kRecordReserve || grow(); }
+    bool reserveForWord(std::size_t length) { return m_length + length <= m_size - kGrowthStep || grow(); }
+    bool reserve(std::size_t length) {
+        while (m_length + length >= m_size) {
+            if (!grow())
+                return false;
+        }
+        return true;
+    }
+
+    void append(std::string_view bytes) {
+        // One byte always stays free for the closing NUL.
+        std::size_t room = m_size - 1 - m_length;
+        std::size_t count = bytes.size() < room ? bytes.size() : room;
+        std::memcpy(m_data + m_length, bytes.data(), count);
+        m_length += static_cast<std::uint32_t>(count);
+    }
+    void append(char c) { append(std::string_view(&c, 1)); }
+
+    char last() const { return m_length ? m_data[m_length - 1] : '\0'; }
+    bool cut() const { return m_cut; }
+
+  private:
+    bool grow() {
+        if (m_size >= kNoGrowthFrom) {
+            m_cut = true;
+            return false;
+        }
+        memUnlock(m_handle);
+        bool grown = memReAlloc(m_handle, m_size + kGrowthStep, kTextFlags) != 0;
+        m_data = static_cast<char*>(memLock(m_handle));
+        if (!grown) {
+            m_cut = true;
+            return false;
+        }
+        m_size += kGrowthStep;
+        return true;
+    }
+
+    MemHandle m_handle = 0;
+    char* m_data = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_length = 0;
+    bool m_cut = false;
+};
+
+// Reads the NUL-terminated string at offset, never past size; advances offset over its NUL.
+std::string_view readString(const std::uint8_t* block, std::size_t size, std::size_t& offset) {
+    const char* start = reinterpret_cast<const char*>(block) + offset;
+    std::size_t length = 0;
+    while (offset + length < size && start[length] != '\0')
+        ++length;
+    offset += length + 1;
+    return {start, length};
+}
+
+std::string specialText(const std::uint8_t* block, std::size_t size, std::uint32_t kind) {
+    std::size_t offset = sizeof(MacroHeader);
+    std::string text;
+    switch (kind) {
+    case MACRO_KIND_EXECUTE:
+        while (offset < size) {
+            std::string_view line = readString(block, size, offset);
+            if (line.empty())
+                break;
+            if (!text.empty())
+                text += "\r\n";
+            text += "_execute   ";
+            text += line;
+        }
+        break;
+    case MACRO_KIND_RUNMACRO:
+        text = "_runMacro   ";
+        if (offset < size)
+            text += readString(block, size, offset);
+        break;
+    case MACRO_KIND_DESKTOP:
+        text = "_desktop";
+        break;
+    default:
+        if (offset < size)
+            text = readString(block, size, offset);
+        break;
+    }
+    return text;
+}
+
+enum class LineState { Start, AfterWord, AfterLiteral, AfterLiteralSpace };
+
+bool isKeyDown(std::uint16_t message) {
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+bool isKeyUp(std::uint16_t message) {
+    return message == WM_KEYUP || message == WM_SYSKEYUP;
+}
+
+// A word as it will be written: short enough for a fixed buffer, so no allocation per record.
+struct Word {
+    char text[48];
+    std::size_t length = 0;
+    bool argument = false;
+
+    Word() : text{} {}
+    explicit Word(std::string_view keyword) : Word() { set(keyword); }
+    void set(std::string_view keyword) {
+        length = keyword.size() < sizeof(text) ? keyword.size() : sizeof(text) - 1;
+        std::memcpy(text, keyword.data(), length);
+    }
+    std::string_view view() const { return {text, length}; }
+};
+
+// What one record gives, decided before its timing so that the deferred Shift can look at it.
+struct Item {
+    enum class Kind { Nothing, Word, Character, Blank, ShiftDown, ShiftUp, ModifierDown, ModifierUp };
+    Kind kind = Kind::Nothing;
+    Word word;
+    char character = 0;
+    std::uint8_t modifier = 0;
+};
+
+class EventConverter {
+  public:
+    EventConverter(TextBlock& out, std::uint32_t threshold, std::uint16_t lineWidth)
+        : m_out(out), m_threshold(threshold), m_lineWidth(lineWidth) {}
+
+    void convert(const std::uint8_t* records, std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            if (!m_out.reserveForRecord())
+                return;
+            MacroRecord record;
+            std::memcpy(&record, records + index * sizeof(MacroRecord), sizeof(MacroRecord));
+            if (!convertRecord(record, index))
+                return;
+        }
+    }
+
+  private:
+    bool timingOn() const { return m_threshold != kNoTimingLines; }
+
+    Item classify(const MacroRecord& record) const {
+        Item item;
+        const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
+        if (isKeyDown(record.message)) {
+            if (key == VK_TAB || key == VK_RETURN || key == VK_SPACE) {
+                if (m_lineState != LineState::AfterWord && !m_timingLineBefore) {
+                    item.kind = Item::Kind::Blank;
+                    item.character = key == VK_TAB ? '\t' : key == VK_RETURN ? '\r' : ' ';
+                    return item;
+                }
+                item.kind = Item::Kind::Word;
+                item.word.set(keywordText(key == VK_TAB ? KwTab : key == VK_RETURN ? KwEnter : KwSpace));
+                return item;
+            }
+            if (key == VK_SHIFT) {
+                item.kind = Item::Kind::ShiftDown;
+                return item;
+            }
+            if (key == VK_CONTROL || key == VK_MENU) {
+                item.kind = Item::Kind::ModifierDown;
+                item.modifier = key;
+                return item;
+            }
+            item.kind = Item::Kind::Word;
+            if (Keyword named = namedKeyword(key); named != KeywordCount) {
+                item.word.set(keywordText(named));
+            } else if (key >= 'A' && key <= 'Z') {
+                item.kind = Item::Kind::Character;
+                item.character = static_cast<char>(key);
+            } else if (char c = unshiftedCharacter(key)) {
+                item.kind = Item::Kind::Character;
+                item.character = c;
+            } else if (key >= VK_F1 && key <= VK_F1 + 15) {
+                char text[16];
+                int length = std::snprintf(text, sizeof(text), "_F %d ", key - (VK_F1 - 1));
+                item.word.set({text, static_cast<std::size_t>(length)});
+            } else if (char keypad = keypadCharacter(key)) {
+                item.kind = Item::Kind::Character;
+                item.character = keypad;
+            } else {
+                item.word.set(keywordText(KwError));
+            }
+            return item;
+        }
+        if (isKeyUp(record.message)) {
+            if (key == VK_SHIFT)
+                item.kind = Item::Kind::ShiftUp;
+            if (key == VK_CONTROL || key == VK_MENU) {
+                item.kind = Item::Kind::ModifierUp;
+                item.modifier = key;
+            }
+            return item;
+        }
+        item.kind = Item::Kind::Word;
+        if (auto mouse = mouseMessageKeyword(record.message)) {
+            char text[48];
+            int length = std::snprintf(text, sizeof(text), "%-12s %4d %4d", keywordText(*mouse).data(),
+                                       static_cast<std::int16_t>(record.paramL),
+                                       static_cast<std::int16_t>(record.paramH));
+            item.word.set({text, static_cast<std::size_t>(length)});
+            item.word.argument = true;
+        } else if (record.message == WM_RECORDER_TIMEDPAUSE) {
+            // Unsigned, unlike the 16-bit original: a negative number would not compile back.
+            char text[24];
+            int length = std::snprintf(text, sizeof(text), "_pause %u", unsigned{record.paramL});
+            item.word.set({text, static_cast<std::size_t>(length)});
+            item.word.argument = true;
+        }
+        return item;
+    }
+
+    static Keyword namedKeyword(std::uint8_t key) {
+        switch (key) {
+        case VK_BACK:
+            return KwBackspace;
+        case VK_ESCAPE:
+            return KwEscape;
+        case 0x21:
+            return KwPageUp;
+        case 0x22:
+            return KwPageDown;
+        case 0x23:
+            return KwEnd;
+        case 0x24:
+            return KwHome;
+        case 0x25:
+            return KwLeft;
+        case 0x26:
+            return KwUp;
+        case 0x27:
+            return KwRight;
+        case 0x28:
+            return KwDown;
+        case 0x2D:
+            return KwInsert;
+        case 0x2E:
+            return KwDelete;
+        case VK_PAUSE:
+            return KwUserPause;
+        case VK_CAPITAL:
+            return KwCapsLock;
+        case VK_NUMLOCK:
+            return KwNumLock;
+        case VK_SCROLL:
+            return KwScrollLock;
+        default:
+            return KeywordCount;
+        }
+    }
+
+    static bool givesWord(const Item& item) {
+        switch (item.kind) {
+        case Item::Kind::Word:
+        case Item::Kind::ModifierDown:
+        case Item::Kind::ModifierUp:
+        case Item::Kind::ShiftUp:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool isTimed(const Item& item) const {
+        switch (item.kind) {
+        case Item::Kind::Nothing:
+        case Item::Kind::ShiftDown:
+            return false;
+        case Item::Kind::ShiftUp:
+            return m_shiftWritten;
+        default:
+            return true;
+        }
+    }
+
+    void writeTimingLine(std::uint32_t gap) {
+        char text[32];
+        int length =
+            std::snprintf(text, sizeof(text), "%s %lu\r\n", " _time ", static_cast<unsigned long>(gap));
+        m_out.append({text, static_cast<std::size_t>(length)});
+        m_column = 0;
+    }
+
+    // Returns whether the record itself wrote (or counts as having written) a timing line.
+    bool timeRecord(const MacroRecord& record, const Item& item, std::size_t index) {
+        const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
+        if (m_shiftHeld && !m_shiftWritten && key != VK_SHIFT &&
+            (givesWord(item) || m_shiftPress.ctrlOrAlt)) {
+            if (m_shiftPress.index != 0 && m_shiftPress.time - m_shiftPress.clock >= m_threshold)
+                writeTimingLine(m_shiftPress.time - m_shiftPress.clock);
+            m_clock = m_shiftPress.time;
+            m_clockStarted = true;
+            m_out.append("_shiftDown ");
+            m_shiftWritten = true;
+        }
+        if (index == 0 && mouseMessageKeyword(record.message)) {
+            m_clock = record.time;
+            m_clockStarted = true;
+            return true;
+        }
+        if (!m_clockStarted) {
+            m_clock = record.time;
+            m_clockStarted = true;
+            return false;
+        }
+        const std::uint32_t gap = record.time - m_clock;
+        m_clock = record.time;
+        if (gap < m_threshold)
+            return false;
+        writeTimingLine(gap);
+        return true;
+    }
+
+    bool convertRecord(const MacroRecord& record, std::size_t index) {
+        Item item = classify(record);
+        bool timingLine = false;
+        if (timingOn() && isTimed(item))
+            timingLine = timeRecord(record, item, index);
+        m_timingLineBefore = timingLine;
+
+        switch (item.kind) {
+        case Item::Kind::Nothing:
+            return true;
+        case Item::Kind::Word:
+            return writeWord(item.word, timingLine);
+        case Item::Kind::Character:
+            writeCharacter(item.character, timingLine, false);
+            return true;
+        case Item::Kind::Blank:
+            m_lineState = LineState::AfterLiteralSpace;
+            m_column = 0;
+            writeCharacter(item.character, timingLine, true);
+            return true;
+        case Item::Kind::ShiftDown:
+            m_shiftHeld = true;
+            m_shiftWritten = false;
+            m_shiftPress = {index, m_clock, record.time, m_ctrlHeld || m_altHeld};
+            if (record.message == WM_SYSKEYDOWN)
+                return writeWord(Word(), timingLine);
+            return true;
+        case Item::Kind::ShiftUp:
+            m_shiftHeld = false;
+            if (!m_shiftWritten)
+                return true;
+            m_shiftWritten = false;
+            return writeWord(Word("_shiftUp "), timingLine);
+        case Item::Kind::ModifierDown:
+            (item.modifier == VK_CONTROL ? m_ctrlHeld : m_altHeld) = true;
+            return writeWord(Word(item.modifier == VK_CONTROL ? "_controlDown " : "_altDown "), timingLine);
+        case Item::Kind::ModifierUp:
+            (item.modifier == VK_CONTROL ? m_ctrlHeld : m_altHeld) = false;
+            return writeWord(Word(item.modifier == VK_CONTROL ? "_controlUp " : "_altUp "), timingLine);
+        }
+        return true;
+    }
+
+    bool writeWord(const Word& bare, bool timingLine) {
+        // A held Shift that has not been written yet goes in front of the word and counts with it.
+        Word word;
+        const bool withShift = m_shiftHeld && !m_shiftWritten;
+        if (withShift) {
+            char text[64];
+            int length = std::snprintf(text, sizeof(text), "_shiftDown %.*s", static_cast<int>(bare.length),
+                                       bare.text);
+            word.set({text, static_cast<std::size_t>(length)});
+        } else {
+            word = bare;
+        }
+        word.argument = bare.argument;
+        if (!m_out.reserveForWord(word.length))
+            return false;
+
+        m_underscoreRun = false;
+        m_wordLine = true;
+        if (m_lineState == LineState::AfterLiteral && !timingLine) {
+            m_out.append("~\r\n");
+            m_column = 0;
+        }
+        if (withShift)
+            m_shiftWritten = true;
+        if (m_column != 0 && m_out.last() != ' ') {
+            m_out.append(' ');
+            ++m_column;
+        }
+        m_column += word.length;
+        bool endsLine = false;
+        if (m_column >= std::size_t{m_lineWidth} + 5) {
+            m_out.append("\r\n");
+            m_column = word.length;
+        } else {
+            endsLine = word.argument;
+        }
+        m_out.append(word.view());
+        if (endsLine && !timingLine) {
+            m_out.append("\r\n");
+            m_column = 0;
+            m_wordLine = false;
+        } else {
+            m_out.append(' ');
+            ++m_column;
+        }
+        m_lineState = LineState::AfterWord;
+        m_previousArgumentWord = word.argument;
+        return true;
+    }
+
+    void writeCharacter(char c, bool timingLine, bool blank) {
+        const bool onWordLine = (m_ctrlHeld || m_altHeld) && m_wordLine;
+        if (onWordLine && m_shiftHeld && !m_shiftWritten) {
+            m_out.append("_shiftDown ");
+            m_shiftWritten = true;
+        }
+        if (m_lineState == LineState::AfterWord && !timingLine && !onWordLine && !m_previousArgumentWord) {
+            m_out.append("\r\n");
+            m_column = 0;
+        }
+        m_previousArgumentWord = false;
+        if (!blank)
+            m_lineState = onWordLine ? LineState::AfterWord : LineState::AfterLiteral;
+
+        const bool anyOther = m_ctrlHeld || m_altHeld;
+        if (m_shiftHeld && !anyOther) {
+            c = shiftedCharacter(c);
+            if (c == '~') {
+                m_underscoreRun = false;
+                m_out.append("~~");
+                return;
+            }
+            if (c == '_') {
+                m_out.append(m_underscoreRun ? "_" : "__");
+                m_underscoreRun = true;
+                return;
+            }
+            m_underscoreRun = false;
+        } else if (!m_shiftHeld && !anyOther) {
+            m_underscoreRun = false;
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c == '\r')
+            m_out.append("\r\n");
+        else
+            m_out.append(c);
+    }
+
+    struct ShiftPress {
+        std::size_t index = 0;
+        std::uint32_t clock = 0;
+        std::uint32_t time = 0;
+        bool ctrlOrAlt = false;
+    };
+
+    TextBlock& m_out;
+    const std::uint32_t m_threshold;
+    const std::uint16_t m_lineWidth;
+    LineState m_lineState = LineState::Start;
+    bool m_shiftHeld = false;
+    bool m_ctrlHeld = false;
+    bool m_altHeld = false;
+    bool m_shiftWritten = false;
+    std::size_t m_column = 0;
+    bool m_wordLine = false;
+    bool m_previousArgumentWord = false;
+    bool m_underscoreRun = false;
+    bool m_timingLineBefore = false;
+    std::uint32_t m_clock = 0;
+    bool m_clockStarted = false;
+    ShiftPress m_shiftPress;
+};
+
+} // namespace
+
+std::uint32_t macroToText(const std::uint8_t* block, std::size_t size, std::uint32_t timeThreshold,
+                          std::uint16_t lineWidth) {
+    TextBlock out;
+    if (!out.open()) {
+        out.discard();
+        return 0;
+    }
+    if (!block || size < sizeof(MacroHeader))
+        return out.close();
+
+    MacroHeader header;
+    std::memcpy(&header, block, sizeof(header));
+    if (isSpecialMacroKind(header.kind)) {
+        std::string text = specialText(block, size, header.kind);
+        out.reserve(text.size());
+        out.append(text);
+        return out.close();
+    }
+
+    // A damaged block may claim more records than it holds; read only what is there.
+    std::size_t count = header.recordCount;
+    const std::size_t available = (size - sizeof(MacroHeader)) / sizeof(MacroRecord);
+    if (count > available)
+        count = available;
+    EventConverter converter(out, timeThreshold, lineWidth);
+    converter.convert(block + sizeof(MacroHeader), count);
+    return out.close();
+}
+
+} // namespace tarv::text

@@ -1,0 +1,143 @@
+// Property tests: recorded key sequences survive a trip through the text, and the converter's own
+// texts compile back to macros that give the same text.
+#include "tests/recorder/text/text_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace tarv;
+using namespace tarv::text;
+using namespace tarv::text::test;
+
+namespace {
+
+// Keys whose rendering compiles back to the same key. Keypad keys come back as main-keyboard
+// keys and keys without a rendering as "_error", so they are left out.
+const std::vector<std::uint8_t> kPlainKeys = [] {
+    std::vector<std::uint8_t> keys;
+    for (int k = 'A'; k <= 'Z'; ++k)
+        keys.push_back(static_cast<std::uint8_t>(k));
+    for (int k = '0'; k <= '9'; ++k)
+        keys.push_back(static_cast<std::uint8_t>(k));
+    for (int k : {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE})
+        keys.push_back(static_cast<std::uint8_t>(k));
+    for (int k :
+         {0x08, 0x1B, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2D, 0x2E, 0x13, 0x14, 0x90, 0x91})
+        keys.push_back(static_cast<std::uint8_t>(k));
+    for (int k = 0x70; k <= 0x7F; ++k)
+        keys.push_back(static_cast<std::uint8_t>(k));
+    for (int k : {0x09, 0x0D, 0x20})
+        keys.push_back(static_cast<std::uint8_t>(k));
+    return keys;
+}();
+
+bool isBlankKey(std::uint8_t key) {
+    return key == 0x09 || key == 0x0D || key == 0x20;
+}
+
+Records randomMacro(std::mt19937& random) {
+    Records r;
+    std::uniform_int_distribution<std::size_t> pick(0, kPlainKeys.size() - 1);
+    std::uniform_int_distribution<int> action(0, 9);
+    std::uniform_int_distribution<int> length(1, 60);
+    std::uniform_int_distribution<int> coordinate(0, 3000);
+    bool lastWasUnderscore = false;
+    for (int n = length(random); n > 0; --n) {
+        const std::uint8_t key = kPlainKeys[pick(random)];
+        bool underscore = false;
+        switch (action(random)) {
+        case 0:
+        case 1:
+            // Shift with a blank types the blank alone, and two underscores in a row are written
+            // as three, which reads back as an underscore and a word: neither can come back.
+            if (isBlankKey(key) || (key == 0xBD && lastWasUnderscore)) {
+                r.key(key);
+                break;
+            }
+            underscore = key == 0xBD;
+            r.shifted(key);
+            break;
+        case 2:
+            if (!isBlankKey(key))
+                r.down(0x11).key(key).up(0x11);
+            break;
+        case 3:
+            if (!isBlankKey(key))
+                r.down(0x12, WM_SYSKEYDOWN).down(key, WM_SYSKEYDOWN).up(key, WM_SYSKEYUP).up(0x12);
+            break;
+        case 4: {
+            static const std::uint16_t mice[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+                                                 WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP};
+            r.mouse(mice[static_cast<std::size_t>(coordinate(random)) % 7],
+                    static_cast<std::uint16_t>(coordinate(random)),
+                    static_cast<std::uint16_t>(coordinate(random)));
+            break;
+        }
+        case 5:
+            r.pause(static_cast<std::uint16_t>(coordinate(random)));
+            break;
+        default:
+            r.key(key);
+            break;
+        }
+        lastWasUnderscore = underscore;
+    }
+    return r;
+}
+
+struct Event {
+    std::uint16_t message;
+    std::uint16_t paramL;
+    std::uint16_t paramH;
+    bool operator==(const Event&) const = default;
+};
+
+std::vector<Event> eventsOf(const std::vector<MacroRecord>& records) {
+    std::vector<Event> events;
+    for (const MacroRecord& r : records)
+        events.push_back({r.message, r.paramL, r.paramH});
+    return events;
+}
+
+Records fromCompiled(const std::vector<MacroRecord>& records) {
+    Records r;
+    for (const MacroRecord& record : records)
+        r.at(record.time).add(record.message, record.paramL, record.paramH);
+    return r;
+}
+
+TEST(TextRoundTrip, RecordedKeysComeBackInOrder) {
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 400; ++round) {
+        Records macro = randomMacro(random);
+        const std::uint16_t width = round % 3 == 0 ? 20 : 100;
+        const std::string text = convert(macro, kNoTimingLines, width).text;
+        Compiled back = compile(text);
+        ASSERT_EQ(back.result.code, CompileOk) << "round " << round << ": " << text;
+        ASSERT_EQ(eventsOf(back.records), eventsOf(macro.records())) << "round " << round << ": " << text;
+
+        const std::string again = convert(fromCompiled(back.records), kNoTimingLines, width).text;
+        ASSERT_EQ(again, text) << "round " << round;
+    }
+}
+
+TEST(TextRoundTrip, TimedTextsCompileToTheSameKeys) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> gap(0, 1500);
+    for (int round = 0; round < 200; ++round) {
+        Records untimed = randomMacro(random);
+        Records timed;
+        std::uint32_t time = 0;
+        for (const MacroRecord& record : untimed.records()) {
+            time += static_cast<std::uint32_t>(gap(random));
+            timed.at(time).add(record.message, record.paramL, record.paramH);
+        }
+        const std::string text = convert(timed, 700).text;
+        Compiled back = compile(text);
+        ASSERT_EQ(back.result.code, CompileOk) << "round " << round << ": " << text;
+        ASSERT_EQ(eventsOf(back.records), eventsOf(timed.records())) << "round " << round << ": " << text;
+    }
+}
+
+} // namespace
