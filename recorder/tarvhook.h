@@ -100,6 +100,16 @@ TARVHOOK_CONSTANT(TARVMEM_MOVEABLE, 0x0002)
 TARVHOOK_CONSTANT(TARVMEM_ZEROINIT, 0x0040)
 TARVHOOK_CONSTANT(TARVMEM_SHARE, 0x2000)
 
+/* ---- Macro text language ---- */
+
+/* TEXTTOMACRO's result codes. */
+TARVHOOK_CONSTANT(TTM_OK, 0)
+TARVHOOK_CONSTANT(TTM_NOMEMORY, 4)
+TARVHOOK_CONSTANT(TTM_FAILED, 5) /* no slot, no memory for the stored copy, or an unknown client */
+TARVHOOK_CONSTANT(TTM_TOOMANYRECORDS, 8)
+TARVHOOK_CONSTANT(TTM_NOTKEYWORD, 14)
+TARVHOOK_CONSTANT(TTM_BADARGUMENT, 16)
+
 TARVHOOK_BEGIN_EXPORTS
 
 /* The third argument is the address of a RecorderRequest, or for REC_LISTBEGIN and REC_LISTADD
@@ -138,6 +148,16 @@ void* XGLOBALLOCK(XHandle handle);
 int32_t XGLOBALUNLOCK(XHandle handle);
 XHandle XGLOBALFREE(XHandle handle);
 uint32_t XGLOBALSIZE(XHandle handle);
+
+/* The macro as text. Low word: a platform memory block holding the NUL-terminated text, which
+ * the caller frees with tarvMemFree(); high word 1 when the text was cut short. 0 when client is
+ * 0 or no memory is left. timeThreshold 0xFFFFFFFF writes no timing lines; macro 0, or a number
+ * that names no stored macro, gives an empty text. */
+uint32_t MACROTOTEXT(uint16_t client, uint16_t macro, uint32_t timeThreshold, uint16_t lineWidth);
+/* Compiles text into a new macro of client ids[0] and puts its number in ids[1]. The text is
+ * written into, so pass a copy. For TTM_NOTKEYWORD and TTM_BADARGUMENT errorRange receives the
+ * start and end (exclusive) offsets of the offending part. The last two arguments are not read. */
+uint16_t TEXTTOMACRO(char* text, uint16_t* ids, uint16_t* errorRange, uint16_t reserved1, uint16_t reserved2);
 
 /* ---- Platform memory blocks handed to the caller ---- */
 
