@@ -145,8 +145,8 @@ TEST(TextCompiler, KeysOfTexts) {
 TEST(TextCompiler, CompiledKeysCarryRepeatWordOne) {
     Compiled out = compile("_home");
     ASSERT_EQ(out.records.size(), 2u);
-    EXPECT_EQ(out.records[0].paramH, 1);
-    EXPECT_EQ(out.records[1].paramH, 1);
+    EXPECT_EQ(std::uint16_t{out.records[0].paramH}, 1);
+    EXPECT_EQ(std::uint16_t{out.records[1].paramH}, 1);
     EXPECT_EQ(out.result.block.size, 8u + 2 * 10);
 }
 
@@ -260,7 +260,7 @@ TEST(TextCompiler, TooManyRecordsThenAFreshStart) {
 TEST(TextCompiler, MacroTimingIsSignedSixteenBit) {
     Compiled out = compile("ab", -1);
     ASSERT_EQ(out.result.code, CompileOk);
-    EXPECT_EQ(out.records[3].time, 0xFFFFFFFFu);
+    EXPECT_EQ(std::uint32_t{out.records[3].time}, 0xFFFFFFFFu);
     Compiled pause = compile("_pause 2", 250);
     EXPECT_EQ(describe(pause.records, true), "TP2,2@250");
 }

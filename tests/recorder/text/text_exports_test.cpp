@@ -100,7 +100,7 @@ TEST_F(TextExports, UsesTheLibraryMacroTiming) {
     std::memcpy(&last, bytes + 8 + 3 * sizeof(MacroRecord), sizeof(last));
     EXPECT_EQ(store.memory().size(store.slot(m_client - 1, ids[1] - 1)), 8u + 4 * 10);
     store.unlockMacro(m_client - 1, ids[1] - 1);
-    EXPECT_EQ(last.time, 250u);
+    EXPECT_EQ(std::uint32_t{last.time}, 250u);
 }
 
 TEST_F(TextExports, NoMemoryForTheStoredCopyIsCodeFive) {

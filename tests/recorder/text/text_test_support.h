@@ -113,7 +113,8 @@ inline Compiled compile(const std::string& source, std::int16_t timing = 500,
     out.data.assign(bytes + sizeof(MacroHeader), bytes + out.result.block.size);
     if (!isSpecialMacroKind(out.header.kind)) {
         out.records.resize(out.header.recordCount);
-        std::memcpy(out.records.data(), out.data.data(), out.records.size() * sizeof(MacroRecord));
+        if (!out.records.empty())
+            std::memcpy(out.records.data(), out.data.data(), out.records.size() * sizeof(MacroRecord));
     }
     memUnlock(out.result.block.handle);
     memFree(out.result.block.handle);
