@@ -171,6 +171,24 @@ uint32_t tarvMemSize(uint16_t handle);
 /* The handle of the block whose first byte is at address; 0 when none starts there. */
 uint16_t tarvMemHandleOf(const void* address);
 
+/* ---- Hook procedures ----
+ * The platform calls them with a hook code, a word and a pointer-sized value, as its hooks do.
+ * Journal procedures: lParam is the address of a 10-byte event laid out as a macro record.
+ * Keyboard: wParam the virtual key, lParam the key data. Mouse: wParam the mouse message, lParam
+ * the address of the mouse hook structure (first double word: the point). Shell: wParam the
+ * window. Each returns 1 to ask that the event be swallowed, where the platform can. */
+intptr_t JOURNALRECORDPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+intptr_t JOURNALPLAYBACKPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+intptr_t KEYBOARDPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+intptr_t MOUSEPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+intptr_t SHELLPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+/* Nonzero installs the call-window-procedure and get-message hooks, 0 removes them. */
+uint16_t INSTALLMESSAGEHOOKS(uint16_t install);
+intptr_t GETMSGPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+intptr_t CALLWNDPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
+/* Called by the main client window once the seconds of WM_RECORDER_TIMEDPAUSE have passed. */
+void TIMEPAUSEDONE(void);
+
 TARVHOOK_END_EXPORTS
 
 #undef TARVHOOK_CONSTANT

@@ -16,9 +16,10 @@ FakeInputPort::~FakeInputPort() {
 
 void FakeInputPort::userInput(EventMsg event) {
     event.time = currentClock().tickCount();
-    deliverInput(event, InputOrigin::User);
+    // A grab taken before the event holds it back even if a hook releases the grab meanwhile.
     bool grabbed =
         isKeyMessage(event.message) && m_grabs.count(static_cast<std::uint8_t>(event.paramL & 0xFF));
+    deliverInput(event, InputOrigin::User);
     if (!grabbed)
         m_application.push_back(event);
 }

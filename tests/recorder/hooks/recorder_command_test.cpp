@@ -294,7 +294,8 @@ TEST_F(RecorderCommandTest, AReservedFreeSlotTakenMeanwhileIsNotOverwritten) {
 }
 
 TEST_F(RecorderCommandTest, EveryCommandButTheListValuesClearsKindPlayedFirst) {
-    for (std::uint16_t command : {0, 2, 4, 5, 9, 10, 0xFFFF}) {
+    // Command 5 asks the user and ends a playback; the playback tests cover it.
+    for (std::uint16_t command : {0, 2, 4, 9, 10, 0xFFFF}) {
         request.kindPlayed = 7;
         EXPECT_EQ(RECORDER(command, 0, reinterpret_cast<std::uintptr_t>(&request)),
                   command == REC_STOPRECORD ? RS_NOTRECORDING : RS_OK);

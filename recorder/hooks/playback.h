@@ -1,0 +1,60 @@
+// Playback: the journal-playback hook hands the records of an event macro to the input port
+// with their scaled delays, and stops for timed pauses, user pauses and the pause prompt.
+#pragma once
+
+#include "platform/input/input_port.h"
+#include "recorder/hooks/recorder_command.h"
+
+#include <optional>
+
+namespace tarv::rec {
+
+class Playback final : public PlaybackEngine {
+  public:
+    CommandResult play(RecorderRequest* request) override;
+    CommandResult endPlay(std::uint16_t argument, RecorderRequest* request) override;
+    CommandResult pausePrompt() override;
+    bool isPlaying() const override { return m_current != 0; }
+    void shutdown() override;
+
+    LResult hookProc(int code, WParam wParam, LParam lParam);
+    LResult userPauseKey(int code, WParam virtualKey, LParam keyData);
+    void timedPauseDone();
+
+    bool hookInstalled() const { return m_hookInstalled; }
+    bool userPauseActive() const { return m_userPause; }
+    bool timedPauseActive() const { return m_timedPause; }
+    // Forgets every playback, for tests that start from an idle library.
+    void reset();
+
+  private:
+    void installHook();
+    void removeHook();
+    void removeKeyboardHook();
+    void endPendingPauses();
+
+    RecorderRequest m_copy{};
+    std::uint16_t m_remaining = 0;
+    XHandle m_current = 0;
+    std::uint16_t m_speed = 0;
+    bool m_noOffset = false;
+    std::int16_t m_offsetX = 0;
+    std::int16_t m_offsetY = 0;
+    bool m_showStopped = false;
+    RecorderStatus m_stopReason = RS_OK;
+    std::optional<std::uint32_t> m_resumeTick;
+    bool m_cancel = false;
+    bool m_timedPause = false;
+    bool m_userPause = false;
+    HookHandle m_hook = 0;
+    bool m_hookInstalled = false;
+    HookHandle m_keyboardHook = 0;
+    bool m_keyboardHookInstalled = false;
+};
+
+Playback& playback();
+
+// The delay of a record's time at a speed in percent, as the hook computes it.
+std::uint32_t scaledTime(std::uint32_t time, std::uint16_t speed);
+
+} // namespace tarv::rec

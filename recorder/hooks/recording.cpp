@@ -1,0 +1,322 @@
+#include "recorder/hooks/recording.h"
+
+#include "recorder/hooks/hook_context.h"
+#include "recorder/store/macro_block.h"
+#include "recorder/store/macro_store.h"
+
+#include "platform/core/window_messages.h"
+
+#include <cstring>
+
+namespace tarv::rec {
+
+namespace {
+
+constexpr std::uint16_t kBlockFlags = MemFlags::Movable | MemFlags::ZeroInit;
+const char kRecordingPaused[] = " r.P ";
+
+MacroHeader readHeader(const void* block) {
+    MacroHeader header;
+    std::memcpy(&header, block, sizeof header);
+    return header;
+}
+
+MacroRecord* records(void* block) {
+    return reinterpret_cast<MacroRecord*>(static_cast<std::uint8_t*>(block) + sizeof(MacroHeader));
+}
+
+bool isButtonDown(std::uint16_t message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
+
+bool isButton(std::uint16_t message) {
+    return isButtonDown(message) || message == WM_LBUTTONUP || message == WM_RBUTTONUP ||
+           message == WM_MBUTTONUP;
+}
+
+bool isModifier(std::uint8_t vk) {
+    return vk == 0x10 || vk == 0x11 || vk == 0x12;
+}
+
+void sendPauseState(const char* text) {
+    const RecorderState& state = recorderState();
+    sendMessage(state.notifyWnd, WM_RECORDER_PAUSESTATE, 0, reinterpret_cast<LParam>(text));
+}
+
+} // namespace
+
+Recording& recording() {
+    // Never destroyed: WEP runs at exit, after static objects are gone.
+    static Recording* instance = new Recording;
+    return *instance;
+}
+
+bool recordHookInstalled() {
+    return recording().hookInstalled();
+}
+
+CommandResult Recording::record(RecorderRequest* request) {
+    if (playbackEngine().isPlaying())
+        return {RS_BUSY};
+    if (!request)
+        return {RS_NOSLOT, LatestCommand::Unchanged};
+    m_pause = Pause::Running;
+    recorderState().notifyWnd = request->notifyWnd;
+    recorderState().notifyMsg = request->notifyMsg;
+    m_stopReason = RS_OK;
+
+    MacroStore& store = macroStore();
+    auto client = MacroStore::clientIndex(request->client);
+    int slot = -1;
+    if (client)
+        slot = request->macro ? request->macro - 1 : store.firstFreeSlot(*client);
+    // A macro number beyond the row names no slot that could hold the recording.
+    if (!client || slot < 0 || slot >= store.capacity(*client))
+        return {RS_NOSLOT, LatestCommand::Unchanged};
+    request->macro = static_cast<std::uint16_t>(slot + 1);
+
+    m_keys = request->recordFlags & 1;
+    m_buttons = request->recordFlags & 2;
+    m_moves = request->recordFlags & 4;
+
+    MemHandle buffer = memAlloc(kBlockFlags, sizeof(MacroHeader));
+    if (!buffer)
+        return {RS_NOMEMORY};
+    store.freeSlot(*client, slot);
+    store.setSlot(*client, slot, buffer);
+    m_buffer = buffer;
+    m_client = *client;
+    m_slot = slot;
+    m_firstButton = false;
+    // A modifier held when the last recording stopped would otherwise swallow the next press.
+    m_heldModifier = 0;
+    m_modifierCount = 0;
+    if (!m_hookInstalled) {
+        m_hook = hookInputPort().installJournalRecordHook([](int code, WParam wParam, EventMsg* event) {
+            return static_cast<LResult>(JOURNALRECORDPROC(code, wParam, reinterpret_cast<intptr_t>(event)));
+        });
+        m_hookInstalled = true;
+    }
+    return {RS_OK};
+}
+
+void Recording::removeHook() {
+    if (m_hookInstalled)
+        hookInputPort().removeHook(m_hook);
+    m_hookInstalled = false;
+}
+
+void Recording::shutdown() {
+    removeHook();
+    m_hook = 0;
+}
+
+std::uint16_t Recording::recordCount() {
+    void* block = memLock(m_buffer);
+    std::uint16_t count = block ? readHeader(block).recordCount : 0;
+    memUnlock(m_buffer);
+    return count;
+}
+
+bool Recording::append(const EventMsg& event) {
+    std::uint16_t count = recordCount();
+    auto size = static_cast<std::uint32_t>(sizeof(MacroHeader) + (count + 1) * sizeof(MacroRecord));
+    if (!memReAlloc(m_buffer, size, MemFlags::Movable))
+        return false;
+    void* block = memLock(m_buffer);
+    std::memcpy(records(block) + count, &event, sizeof(MacroRecord));
+    ++count;
+    std::memcpy(block, &count, sizeof count);
+    memUnlock(m_buffer);
+    return true;
+}
+
+LResult Recording::passOn(int code, WParam wParam, LParam lParam) {
+    return hookInputPort().callNextHook(m_hook, code, wParam, lParam);
+}
+
+void Recording::stopFromHook(RecorderStatus reason) {
+    m_stopReason = reason;
+    RecorderRequest none{};
+    recorderCommand(REC_STOPRECORD, 0, reinterpret_cast<std::uintptr_t>(&none));
+}
+
+LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
+    if (!m_hookInstalled)
+        return 0;
+    if (code == HC_SYSMODALON) {
+        m_systemModal = true;
+        return passOn(code, wParam, lParam);
+    }
+    if (code == HC_SYSMODALOFF) {
+        m_systemModal = false;
+        m_stopReason = RS_SYSMODAL;
+        stopFromHook(RS_SYSMODAL);
+        return 0;
+    }
+    if (code != HC_ACTION || lParam == 0)
+        return 0;
+    if (m_systemModal)
+        return passOn(code, wParam, lParam);
+
+    EventMsg event;
+    std::memcpy(&event, reinterpret_cast<const void*>(lParam), sizeof event);
+    const auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
+    const std::uint16_t message = event.message;
+    const bool key = isKeyMessage(message);
+
+    if (key && vk == VirtualKey::Pause) {
+        if (message == WM_KEYDOWN && m_pause != Pause::Running)
+            return passOn(code, wParam, lParam);
+        if (message == WM_KEYUP) {
+            hookInputPort().beep(-1);
+            if (m_pause != Pause::Running) {
+                sendPauseState(nullptr);
+                m_pause = Pause::Running;
+                return passOn(code, wParam, lParam);
+            }
+            m_pause = Pause::Begins;
+            sendPauseState(kRecordingPaused);
+        }
+    }
+    if (m_pause == Pause::Begins)
+        m_pause = Pause::Paused;
+    else if (m_pause == Pause::Paused)
+        return passOn(code, wParam, lParam);
+
+    if (message == WM_KEYDOWN && vk == VirtualKey::Cancel) {
+        stopFromHook(RS_OK);
+        return 0;
+    }
+    if (message == WM_KEYUP && recordCount() == 0)
+        return passOn(code, wParam, lParam);
+
+    bool keep = true;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        // A held Shift, Ctrl or Alt repeats its press; one press record is enough.
+        if (m_modifierCount != 0 && vk == m_heldModifier) {
+            ++m_modifierCount;
+            return passOn(code, wParam, lParam);
+        }
+        if (isModifier(vk)) {
+            ++m_modifierCount;
+            m_heldModifier = vk;
+        }
+        keep = m_keys;
+    } else if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+        m_heldModifier = 0;
+        m_modifierCount = 0;
+        keep = m_keys;
+    } else if (message == WM_MOUSEMOVE) {
+        keep = m_moves;
+    } else if (isButton(message)) {
+        keep = m_buttons;
+    }
+    if (!keep)
+        return passOn(code, wParam, lParam);
+
+    if (!m_firstButton) {
+        if (message == WM_MOUSEMOVE)
+            return passOn(code, wParam, lParam);
+        if (isButtonDown(message))
+            m_firstButton = true;
+    }
+
+    if (recordCount() >= kMaxRecordedRecords) {
+        HookHandle hook = m_hook;
+        stopFromHook(RS_FULL);
+        return hookInputPort().callNextHook(hook, code, wParam, lParam);
+    }
+    if (!append(event)) {
+        HookHandle hook = m_hook;
+        stopFromHook(RS_NOMEMORY);
+        return hookInputPort().callNextHook(hook, code, wParam, lParam);
+    }
+    return 0;
+}
+
+CommandResult Recording::stopRecord(RecorderRequest* request) {
+    if (!m_buffer)
+        return {RS_NOTRECORDING};
+    // A stop that follows a play command is the play's own key release reaching the client;
+    // the recording goes on until the next stop.
+    if (recorderState().latestCommand == REC_PLAY)
+        return {RS_OK};
+    removeHook();
+
+    void* block = memLock(m_buffer);
+    MacroHeader header = readHeader(block);
+    MacroRecord* list = records(block);
+    std::uint32_t count = header.recordCount;
+    if (count > 0) {
+        const std::uint32_t first = list[0].time;
+        for (std::uint32_t i = count - 1; i >= 1; --i)
+            list[i].time -= first;
+        list[0].time = 0;
+    }
+    if (request && request->trimClick) {
+        bool press = false;
+        bool release = false;
+        while (count > 1) {
+            const std::uint16_t message = list[count - 1].message;
+            if (message == WM_MOUSEMOVE) {
+            } else if (message == WM_LBUTTONDOWN && !press) {
+                press = true;
+            } else if (message == WM_LBUTTONUP && !release) {
+                release = true;
+            } else {
+                break;
+            }
+            --count;
+        }
+    }
+    while (count > 1 && list[count - 1].message == WM_KEYDOWN && isModifier(list[count - 1].paramL & 0xFF))
+        --count;
+    header.recordCount = static_cast<std::uint16_t>(count);
+    std::memcpy(block, &header, sizeof header);
+
+    MacroStore& store = macroStore();
+    const std::uint32_t size = memSize(m_buffer);
+    XHandle copy = xglobal().alloc(kBlockFlags, size);
+    void* copyBytes = copy ? xglobal().lock(copy) : nullptr;
+    if (copyBytes) {
+        std::memcpy(copyBytes, block, size);
+        xglobal().unlock(copy);
+        memUnlock(m_buffer);
+        memFree(m_buffer);
+        store.setSlot(m_client, m_slot, copy);
+    } else {
+        // No room for the copy: the working buffer is a valid macro block, so it stays.
+        xglobal().free(copy);
+        memUnlock(m_buffer);
+    }
+    m_buffer = 0;
+
+    RecorderStatus status = RS_OK;
+    if (request && request->discard) {
+        store.freeSlot(m_client, m_slot);
+        status = RS_DISCARDED;
+    } else if (count == 0) {
+        store.freeSlot(m_client, m_slot);
+        status = RS_EMPTY;
+    } else if (m_stopReason == RS_FULL) {
+        status = RS_FULL;
+    }
+    const RecorderState& state = recorderState();
+    postMessage(state.notifyWnd, state.notifyMsg, static_cast<WParam>(m_slot + 1),
+                static_cast<LParam>(static_cast<std::int16_t>(status)));
+    return {status};
+}
+
+namespace {
+[[maybe_unused]] const bool registered = [] {
+    setRecordingEngine(&recording());
+    return true;
+}();
+} // namespace
+
+} // namespace tarv::rec
+
+intptr_t JOURNALRECORDPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
+    return tarv::rec::recording().hookProc(code, wParam, lParam);
+}
