@@ -71,9 +71,16 @@ std::optional<std::string> ensureDataDirectory() {
     std::string path = dataDirectoryPath();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    if (path.empty() || !makeDirectories(path))
+    if (!makePrivateDirectory(path))
         return std::nullopt;
     return path;
+}
+
+bool makePrivateDirectory(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    return !trimmed.empty() && makeDirectories(trimmed);
 }
 
 std::string dataFilePath(std::string_view fileName) {

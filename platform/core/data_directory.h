@@ -15,6 +15,9 @@ std::string dataDirectoryPath();
 // Returns its path, or nothing when it cannot be named or created.
 std::optional<std::string> ensureDataDirectory();
 
+// Creates the directory and missing parents with mode 0700; true when it exists afterwards.
+bool makePrivateDirectory(const std::string& path);
+
 // The data directory joined with a file name; empty when the directory cannot be named.
 std::string dataFilePath(std::string_view fileName);
 

@@ -1,0 +1,97 @@
+#include "scheduler/engine/event_actions.h"
+
+#include "recorder/store/macro_block.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event_log.h"
+
+namespace tarv {
+
+EventMacroPlayer::~EventMacroPlayer() = default;
+
+std::optional<SessionEnd> specialFunction(std::string_view command) {
+    if (command == SPECIAL_RESTART_COMPUTER)
+        return SessionEnd::Reboot;
+    if (command == SPECIAL_RESTART_WINDOWS)
+        return SessionEnd::RestartSession;
+    if (command == SPECIAL_EXIT_WINDOWS)
+        return SessionEnd::Logout;
+    return std::nullopt;
+}
+
+bool commandMatchesProgram(std::string_view command, std::string_view programFile) {
+    // An empty command names no program, and a window whose program is unknown matches nothing.
+    if (command.empty() || programFile.empty())
+        return false;
+    if (command == programFile)
+        return true;
+    std::string_view name = programFile.substr(programFile.rfind('/') + 1);
+    if (command == name)
+        return true;
+    return command == name.substr(0, name.find('.'));
+}
+
+std::string startDirectory(std::string_view command) {
+    std::size_t slash = command.rfind('/');
+    if (slash == std::string_view::npos)
+        return {};
+    return std::string(command.substr(0, slash));
+}
+
+EventActions::EventActions(CBaseData& data, Shell& shell, EventMacroPlayer& player)
+    : m_data(data), m_shell(shell), m_player(player) {}
+
+void EventActions::runEvent(CEvent& event) {
+    const std::string& command = event.m_strCommand;
+    if (!command.empty() && command.front() == ':') {
+        std::optional<SessionEnd> how = specialFunction(command);
+        if (!how)
+            return;
+        writeLog(event);
+        m_shell.endSession(*how);
+        return;
+    }
+
+    for (const TopLevelWindow& window : m_shell.topLevelWindows()) {
+        if (!commandMatchesProgram(command, window.programFile))
+            continue;
+        m_shell.bringForward(window.window);
+        writeLog(event);
+        playMacro(event);
+        return;
+    }
+
+    if (!startSucceeded(m_shell.startCommand(command, startDirectory(command))))
+        return;
+    // Started programs get their macro before the log record; brought-forward ones after.
+    playMacro(event);
+    writeLog(event);
+}
+
+void EventActions::writeLog(const CEvent& event) {
+    if (m_logPath.empty())
+        WriteLogRecord(event);
+    else
+        WriteLogRecord(event, m_logPath);
+}
+
+void EventActions::playMacro(const CEvent& event) {
+    if (event.m_strMacro.empty())
+        return;
+    // By index, and the name copied: the play operation may change the lists.
+    const std::string name = event.m_strMacro;
+    for (std::size_t i = 0; i < m_data.m_macros.size(); ++i) {
+        const CMacro& macro = *m_data.m_macros[i];
+        if (macro.m_strName != name)
+            continue;
+        EventMacroPlay request;
+        request.client = m_data.m_nRecorderClient;
+        request.macro = static_cast<std::uint16_t>(macro.m_nSlot & 0xFFFF);
+        request.targetWindow = m_shell.activeWindow();
+        request.offset = m_shell.clientOrigin(request.targetWindow).value_or(ScreenPoint{});
+        request.notifyWindow = m_notifyWindow;
+        request.notifyMessage = WM_RECORDER_NOTIFY;
+        m_player.playEventMacro(request);
+    }
+}
+
+} // namespace tarv

@@ -1,0 +1,81 @@
+// What running an event does: a special function ends the session; a command line brings a
+// running copy of its program forward or starts it; then the event's macro plays.
+#pragma once
+
+#include "platform/core/types.h"
+#include "platform/shell/shell.h"
+#include "scheduler/engine/event_runner.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarv {
+
+class CBaseData;
+class CEvent;
+
+inline constexpr std::string_view SPECIAL_RESTART_WINDOWS = ":Restart Windows";
+inline constexpr std::string_view SPECIAL_RESTART_COMPUTER = ":Restart Computer";
+inline constexpr std::string_view SPECIAL_EXIT_WINDOWS = ":Exit Windows";
+
+// How a special-function command ends the session; nothing for any other command, including
+// one that begins with ':' but names none of the three.
+std::optional<SessionEnd> specialFunction(std::string_view command);
+
+// Whether a command names a running program file: its full path, its last path element, or
+// that element up to its first period. Exact and case-sensitive; arguments take part.
+bool commandMatchesProgram(std::string_view command, std::string_view programFile);
+
+// The directory a command's program starts in: the text before its last "/", or empty.
+std::string startDirectory(std::string_view command);
+
+// One request to play an event's macro into the window that is active.
+struct EventMacroPlay {
+    std::uint16_t client = 0;
+    std::uint16_t macro = 0;
+    ShellWindow targetWindow = 0;
+    // Screen position of the target's client-area origin: the recorded mouse positions are
+    // relative to it.
+    ScreenPoint offset;
+    std::uint16_t speed = 200;
+    std::uint16_t repeat = 1;
+    bool showStopped = false;
+    Hwnd notifyWindow = 0;
+    Message notifyMessage = 0;
+};
+
+// The macro manager's play operation, bound by the main form. It sends nothing while a
+// playback is in progress or when the macro number is 0, and sets the playing flag when the
+// library accepts an ordinary macro; playback runs on without blocking the caller.
+class EventMacroPlayer {
+  public:
+    virtual ~EventMacroPlayer();
+    virtual void playEventMacro(const EventMacroPlay& request) = 0;
+};
+
+class EventActions final : public EventRunner {
+  public:
+    EventActions(CBaseData& data, Shell& shell, EventMacroPlayer& player);
+
+    // The main form, which the end of a playback is reported to.
+    void setNotifyWindow(Hwnd window) { m_notifyWindow = window; }
+    // Tests write the log elsewhere; empty: the data directory's.
+    void setLogPath(std::string path) { m_logPath = std::move(path); }
+
+    // The run itself; the clock tick has already held it back while the recorder is busy.
+    void runEvent(CEvent& event) override;
+
+  private:
+    void writeLog(const CEvent& event);
+    void playMacro(const CEvent& event);
+
+    CBaseData& m_data;
+    Shell& m_shell;
+    EventMacroPlayer& m_player;
+    Hwnd m_notifyWindow = 0;
+    std::string m_logPath;
+};
+
+} // namespace tarv

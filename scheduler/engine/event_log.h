@@ -1,0 +1,26 @@
+// The event log "tarvex.log": four CR LF lines per run (title, command, date, time), appended.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace tarv {
+
+class CEvent;
+
+inline constexpr std::string_view EVENT_LOG_FILE_NAME = "tarvex.log";
+
+// The log in the data directory.
+std::string eventLogPath();
+
+// The record of one run at a moment of local time.
+std::string formatLogRecord(const CEvent& event, std::time_t when);
+
+// Appends the record of a run now (the current clock) to the log, creating the file (and the
+// data directory) when missing. A record that cannot be written is lost without a word, and
+// never left half-written.
+void WriteLogRecord(const CEvent& event);
+void WriteLogRecord(const CEvent& event, const std::string& logPath);
+
+} // namespace tarv

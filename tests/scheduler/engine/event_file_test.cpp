@@ -1,0 +1,452 @@
+#include "scheduler/engine/event_file.h"
+
+#include "platform/ui/scripted/scripted_ui.h"
+#include "scheduler/engine/base_data.h"
+#include "tests/scheduler/engine/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace tarv;
+using tarv::test::ScratchDirectory;
+
+namespace {
+
+std::vector<std::uint8_t> hex(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    std::istringstream in{std::string(text)};
+    std::string byte;
+    while (in >> byte)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    return bytes;
+}
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> left, const std::vector<std::uint8_t>& right) {
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+std::vector<std::uint8_t> ascii(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+const std::vector<std::uint8_t> NEW_EVENT_CLASS = hex("FF FF 01 00 06 00") + ascii("CEvent");
+const std::vector<std::uint8_t> NEW_MACRO_CLASS = hex("FF FF 01 00 06 00") + ascii("CMacro");
+// The fields of a freshly made event: all zero but the frequency (-1), empty texts.
+const std::vector<std::uint8_t> FRESH_EVENT_FIELDS =
+    hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF FF"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+
+std::unique_ptr<CEvent> backupEvent() {
+    auto event = std::make_unique<CEvent>();
+    event->m_strTitle = "Backup";
+    event->m_strCommand = "C:\\BACKUP.BAT";
+    event->m_time.m_nYear = 1995;
+    event->m_time.m_nMonth = 7;
+    event->m_time.m_nDay = 10;
+    event->m_time.m_nHour = 9;
+    event->m_time.m_nFrequency = 1;
+    event->m_time.m_dwDays = 0xFFFFFFFF;
+    return event;
+}
+
+std::unique_ptr<CMacro> macro(std::string name, std::int32_t slot, std::string comment = {}) {
+    auto entry = std::make_unique<CMacro>();
+    entry->m_strName = std::move(name);
+    entry->m_strComment = std::move(comment);
+    entry->m_nSlot = slot;
+    return entry;
+}
+
+std::vector<std::uint8_t> streamOf(CBaseData& data) {
+    ArchiveError error = ArchiveError::None;
+    auto bytes = writeEventStream(data, &error);
+    EXPECT_EQ(error, ArchiveError::None);
+    return bytes.value_or(std::vector<std::uint8_t>{});
+}
+
+// A root with something in every field, for round trips and damage.
+void fillVariedRoot(CBaseData& data) {
+    auto first = backupEvent();
+    first->m_strTitle = std::string(300, 'T');
+    first->m_strDescription = "line one\r\nline two";
+    first->m_strMacro = "Login";
+    first->m_bWarning = 1;
+    first->m_time.m_nPM = 1;
+    first->m_time.m_dwWeekdays = 0x3E;
+    first->m_time.m_bHourly = 1;
+    data.addEvent(std::move(first));
+    auto second = std::make_unique<CEvent>();
+    second->m_strTitle = "Reboot";
+    second->m_strCommand = ":Restart Computer";
+    second->m_bDisabled = 1;
+    second->m_time.m_bYearly = 1;
+    second->m_time.m_dwMonths = 0x80000001;
+    data.addEvent(std::move(second));
+    data.addMacro(macro("Login", 3, "types the password"));
+    data.addMacro(macro("Empty", -2));
+}
+
+TEST(EventStream, WritesTheDocumentedExample) {
+    CBaseData data;
+    data.addEvent(backupEvent());
+    std::vector<std::uint8_t> expected =
+        hex("01 00") + NEW_EVENT_CLASS +
+        hex("CB 07 00 00 07 00 00 00 0A 00 00 00 00 00 00 00 09 00 00 00 00 00 00 00 00 00 00 00"
+            " 01 00 00 00 00 00 00 00 00 00 00 00 FF FF FF FF 00 00 00 00 00 00 00 00") +
+        hex("06") + ascii("Backup") + hex("00 0D") + ascii("C:\\BACKUP.BAT") +
+        hex("00 00 00 00 00 00 00 00 00") + hex("00 00");
+    std::vector<std::uint8_t> written = streamOf(data);
+    EXPECT_EQ(written.size(), 99u);
+    EXPECT_EQ(written, expected);
+
+    CBaseData empty;
+    EXPECT_EQ(streamOf(empty), hex("00 00 00 00"));
+}
+
+TEST(EventStream, LongTextsTakeAWordLength) {
+    CBaseData data;
+    auto event = std::make_unique<CEvent>();
+    event->m_strTitle = std::string(300, 'x');
+    data.addEvent(std::move(event));
+    std::vector<std::uint8_t> written = streamOf(data);
+    // Count, class, the 52 bytes of the time, then the title.
+    std::size_t title = 2 + NEW_EVENT_CLASS.size() + 52;
+    ASSERT_GT(written.size(), title + 3 + 300);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin() + title, written.begin() + title + 3),
+              hex("FF 2C 01"));
+    EXPECT_EQ(written[title + 3 + 299], 'x');
+    EXPECT_EQ(written[title + 3 + 300], 0x00) << "the empty description follows the 300 bytes";
+
+    for (std::size_t length : {std::size_t{254}, std::size_t{255}, std::size_t{0xFFFE}}) {
+        data.m_events.front()->m_strTitle.assign(length, 'y');
+        auto back = readEventStream(streamOf(data));
+        ASSERT_TRUE(back) << length;
+        EXPECT_EQ(back->events.front()->m_strTitle.size(), length);
+    }
+    data.m_events.front()->m_strTitle.assign(0xFFFF, 'z');
+    ArchiveError error = ArchiveError::None;
+    EXPECT_FALSE(writeEventStream(data, &error));
+    EXPECT_EQ(error, ArchiveError::TextTooLong);
+}
+
+TEST(EventStream, OneIndexCounterRunsOverBothLists) {
+    CBaseData macrosOnly;
+    macrosOnly.addMacro(macro("M1", 1));
+    macrosOnly.addMacro(macro("M2", 2));
+    EXPECT_EQ(streamOf(macrosOnly), hex("00 00 02 00") + NEW_MACRO_CLASS + hex("02 4D 31 00 01 00 00 00") +
+                                        hex("01 80 02 4D 32 00 02 00 00 00"));
+
+    CBaseData data;
+    for (int i = 0; i < 3; ++i)
+        data.addEvent(std::make_unique<CEvent>());
+    data.addMacro(macro("A", 1));
+    data.addMacro(macro("B", 2));
+    EXPECT_EQ(streamOf(data), hex("03 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 80") +
+                                  FRESH_EVENT_FIELDS + hex("01 80") + FRESH_EVENT_FIELDS + hex("02 00") +
+                                  NEW_MACRO_CLASS + hex("01 41 00 01 00 00 00") +
+                                  hex("05 80 01 42 00 02 00 00 00"));
+}
+
+TEST(EventStream, AFileNeedingMoreThanTheLastIndexCannotBeWritten) {
+    // "CEvent" takes index 1, so 32765 events use every index up to 32766.
+    CBaseData data;
+    for (int i = 0; i < 32765; ++i)
+        data.addEvent(std::make_unique<CEvent>());
+    ArchiveError error = ArchiveError::None;
+    auto full = writeEventStream(data, &error);
+    ASSERT_TRUE(full);
+    auto back = readEventStream(*full);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->events.size(), 32765u);
+
+    data.addMacro(macro("one too many", 1));
+    EXPECT_FALSE(writeEventStream(data, &error));
+    EXPECT_EQ(error, ArchiveError::TooManyObjects);
+    data.m_macros.clear();
+    data.addEvent(std::make_unique<CEvent>());
+    EXPECT_FALSE(writeEventStream(data, &error));
+    EXPECT_EQ(error, ArchiveError::TooManyObjects);
+}
+
+TEST(EventStream, ReadsBackEveryField) {
+    CBaseData data;
+    fillVariedRoot(data);
+    data.m_events.front()->m_bWarningOpen = 1;
+    auto back = readEventStream(streamOf(data));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->events.size(), 2u);
+    ASSERT_EQ(back->macros.size(), 2u);
+    CBaseData copy;
+    copy.m_events = std::move(back->events);
+    copy.m_macros = std::move(back->macros);
+    EXPECT_EQ(streamOf(copy), streamOf(data));
+    EXPECT_EQ(copy.m_events.front()->m_bWarningOpen, 0);
+    EXPECT_EQ(copy.m_events.front()->m_strDescription, "line one\r\nline two");
+    EXPECT_EQ(copy.m_events[1]->m_time.m_dwMonths, 0x80000001u);
+    EXPECT_EQ(copy.m_events[1]->m_time.m_nFrequency, -1);
+    EXPECT_EQ(copy.m_macros[1]->m_nSlot, -2);
+}
+
+TEST(EventStream, RecordsOurWriterNeverMakesStillRead) {
+    // A repeated object becomes a copy of its own; a "no object" record leaves no hole.
+    std::vector<std::uint8_t> bytes =
+        hex("03 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("02 00") + hex("00 00") + hex("00 00");
+    auto lists = readEventStream(bytes);
+    ASSERT_TRUE(lists);
+    ASSERT_EQ(lists->events.size(), 2u);
+    EXPECT_NE(lists->events[0].get(), lists->events[1].get());
+    EXPECT_EQ(lists->events[1]->m_time.m_nFrequency, -1);
+    // Bytes after the lists are not part of them.
+    EXPECT_TRUE(readEventStream(hex("00 00 00 00 2A")));
+}
+
+TEST(EventStream, RefusesWhatBreaksTheReadingRules) {
+    const auto macroFields = hex("01 41 00 01 00 00 00");
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        ArchiveError error;
+    } cases[] = {
+        {"schema 2", hex("01 00 FF FF 02 00 06 00") + ascii("CEvent") + FRESH_EVENT_FIELDS + hex("00 00"),
+         ArchiveError::BadSchema},
+        {"schema 0 for macros", hex("00 00 01 00 FF FF 00 00 06 00") + ascii("CMacro") + macroFields,
+         ArchiveError::BadSchema},
+        {"class name of 64", hex("01 00 FF FF 01 00 40 00") + ascii(std::string(64, 'C')),
+         ArchiveError::BadClassName},
+        {"unknown class", hex("01 00 FF FF 01 00 06 00") + ascii("CThing"), ArchiveError::UnknownClass},
+        {"class name cut short", hex("01 00 FF FF 01 00 06 00") + ascii("CEv"), ArchiveError::Truncated},
+        {"macro among events", hex("01 00") + NEW_MACRO_CLASS + macroFields + hex("00 00"),
+         ArchiveError::WrongClass},
+        {"data root among events", hex("01 00 FF FF 01 00 09 00") + ascii("CBaseData") + hex("00 00"),
+         ArchiveError::WrongClass},
+        {"time as an event", hex("01 00 FF FF 01 00 0A 00") + ascii("CEventTime"), ArchiveError::WrongClass},
+        {"event among macros",
+         hex("01 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 00 01 80") + FRESH_EVENT_FIELDS,
+         ArchiveError::WrongClass},
+        {"class index not given out", hex("01 00 01 80") + FRESH_EVENT_FIELDS + hex("00 00"),
+         ArchiveError::BadClassIndex},
+        {"class index of an object",
+         hex("02 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("02 80") + FRESH_EVENT_FIELDS +
+             hex("00 00"),
+         ArchiveError::BadClassIndex},
+        {"class index 0", hex("01 00 00 80") + FRESH_EVENT_FIELDS + hex("00 00"),
+         ArchiveError::BadClassIndex},
+        {"reference not given out",
+         hex("02 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("03 00") + hex("00 00"),
+         ArchiveError::BadObjectReference},
+        {"reference to a class",
+         hex("02 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 00") + hex("00 00"),
+         ArchiveError::BadObjectReference},
+        {"reference to an event among macros",
+         hex("01 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 00 02 00"), ArchiveError::WrongClass},
+        {"short text past the end", hex("00 00 01 00") + NEW_MACRO_CLASS + hex("05 41 42"),
+         ArchiveError::Truncated},
+        {"long text past the end", hex("00 00 01 00") + NEW_MACRO_CLASS + hex("FF FF FF 41"),
+         ArchiveError::Truncated},
+        {"no macro count", hex("00 00"), ArchiveError::Truncated},
+        {"empty file", {}, ArchiveError::Truncated},
+    };
+    for (const Case& c : cases) {
+        ArchiveError error = ArchiveError::None;
+        EXPECT_FALSE(readEventStream(c.bytes, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+TEST(EventStream, EveryTruncationIsRefused) {
+    CBaseData data;
+    fillVariedRoot(data);
+    std::vector<std::uint8_t> bytes = streamOf(data);
+    ASSERT_TRUE(readEventStream(bytes));
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        std::span<const std::uint8_t> prefix(bytes.data(), length);
+        EXPECT_FALSE(readEventStream(prefix)) << "cut at " << length;
+    }
+}
+
+class EventFileTest : public ::testing::Test {
+  protected:
+    struct RecordingSaver final : MacroFileSaver {
+        void saveRecordFile(std::uint16_t client, const std::string& path) override {
+            calls.push_back(std::to_string(client) + " " + path);
+            eventFileExisted.push_back(access(eventFile.c_str(), F_OK) == 0);
+        }
+        std::string eventFile;
+        std::vector<std::string> calls;
+        std::vector<bool> eventFileExisted;
+    };
+
+    void SetUp() override { m_saver.eventFile = m_directory.file("tarvex.bin"); }
+
+    ScratchDirectory m_directory;
+    ui::ScriptedUi m_ui;
+    RecordingSaver m_saver;
+};
+
+TEST_F(EventFileTest, SavesOnlyChangesAndTheMacroFileFirst) {
+    CBaseData data;
+    data.m_nRecorderClient = 7;
+    data.addEvent(backupEvent());
+    EventFile file(data, m_directory.path());
+    file.setMacroFileSaver(&m_saver);
+
+    EXPECT_TRUE(file.SaveAll());
+    EXPECT_TRUE(m_saver.calls.empty()) << "nothing changed, nothing saved";
+    EXPECT_EQ(access(file.eventFilePath().c_str(), F_OK), -1);
+
+    data.m_bModified = 1;
+    EXPECT_TRUE(file.SaveAll());
+    EXPECT_EQ(data.m_bModified, 0);
+    ASSERT_EQ(m_saver.calls.size(), 1u);
+    EXPECT_EQ(m_saver.calls[0], "7 " + m_directory.file("tarvex.tvm"));
+    EXPECT_FALSE(m_saver.eventFileExisted[0]);
+    EXPECT_EQ(test::readBytes(file.eventFilePath()), streamOf(data));
+    struct stat info {};
+    ASSERT_EQ(stat(file.eventFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(m_directory.names(), std::vector<std::string>{"tarvex.bin"})
+        << "no temporary file stays behind";
+    EXPECT_TRUE(m_ui.boxes().empty());
+
+    // Deleting the last event writes a file that says so.
+    data.removeEvent(0);
+    data.m_bModified = 1;
+    EXPECT_TRUE(file.SaveAll());
+    EXPECT_EQ(test::readBytes(file.eventFilePath()), hex("00 00 00 00"));
+}
+
+TEST_F(EventFileTest, ACreateFailureKeepsTheChangesAndSaysSo) {
+    std::string blocked = m_directory.file("not-a-directory");
+    test::writeBytes(blocked, hex("00"));
+    CBaseData data;
+    data.addEvent(backupEvent());
+    data.m_bModified = 1;
+    EventFile file(data, blocked);
+    file.setMacroFileSaver(&m_saver);
+    file.setOwnerWindow(42);
+
+    EXPECT_FALSE(file.SaveAll());
+    EXPECT_EQ(data.m_bModified, 1);
+    EXPECT_EQ(m_saver.calls.size(), 1u) << "the macro file was written all the same";
+    ASSERT_EQ(m_ui.boxes().size(), 1u);
+    const ui::MessageBox& box = m_ui.boxes()[0];
+    EXPECT_EQ(box.text, "Could not open output file.\nData not saved.");
+    EXPECT_EQ(box.caption, "Tarvex Plus For Windows 1.05");
+    EXPECT_EQ(box.owner, 42);
+    EXPECT_EQ(box.style, ui::MB_OK | ui::MB_ICONSTOP);
+}
+
+TEST_F(EventFileTest, AWriteFailureLeavesTheOldFileWhole) {
+    CBaseData data;
+    data.addEvent(backupEvent());
+    data.m_bModified = 1;
+    EventFile file(data, m_directory.path());
+    ASSERT_TRUE(file.SaveAll());
+    std::vector<std::uint8_t> before = test::readBytes(file.eventFilePath());
+
+    data.addEvent(backupEvent());
+    data.m_bModified = 1;
+    // A file-size limit below the new file's size fails the write as a full disk would.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 10;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool saved = file.SaveAll();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(data.m_bModified, 1);
+    EXPECT_EQ(test::readBytes(file.eventFilePath()), before);
+    EXPECT_EQ(m_directory.names(), std::vector<std::string>{"tarvex.bin"});
+    ASSERT_EQ(m_ui.boxes().size(), 1u);
+    EXPECT_EQ(m_ui.boxes()[0].text, "Could not write the event file (File too large).\nData not saved.");
+    EXPECT_EQ(m_ui.boxes()[0].style, ui::MB_OK | ui::MB_ICONSTOP);
+
+    EXPECT_TRUE(file.SaveAll()) << "the next try succeeds";
+    EXPECT_EQ(test::readBytes(file.eventFilePath()), streamOf(data));
+}
+
+TEST_F(EventFileTest, TooManyObjectsFailTheSaveWithoutTouchingTheFile) {
+    CBaseData data;
+    for (int i = 0; i < 32766; ++i)
+        data.addEvent(std::make_unique<CEvent>());
+    data.m_bModified = 1;
+    EventFile file(data, m_directory.path());
+    EXPECT_FALSE(file.SaveAll());
+    EXPECT_EQ(data.m_bModified, 1);
+    EXPECT_TRUE(m_directory.names().empty());
+    ASSERT_EQ(m_ui.boxes().size(), 1u);
+    EXPECT_EQ(m_ui.boxes()[0].text, "There are too many events and macros to be saved.\nData not saved.");
+}
+
+TEST_F(EventFileTest, LoadsWhatWasSaved) {
+    CBaseData data;
+    fillVariedRoot(data);
+    data.m_bModified = 1;
+    ASSERT_TRUE(EventFile(data, m_directory.path()).SaveAll());
+
+    CBaseData loaded;
+    loaded.addEvent(backupEvent());
+    LoadResult result = EventFile(loaded, m_directory.path()).LoadAll();
+    EXPECT_EQ(result.status, LoadStatus::Loaded);
+    EXPECT_EQ(loaded.m_events.size(), 2u) << "the file's lists replace what was there";
+    EXPECT_EQ(streamOf(loaded), streamOf(data));
+    EXPECT_EQ(loaded.m_bModified, 0);
+}
+
+TEST_F(EventFileTest, AMissingFileStartsEmptyWithoutAWord) {
+    CBaseData data;
+    EventFile file(data, m_directory.path());
+    LoadResult result = file.LoadAll();
+    EXPECT_EQ(result.status, LoadStatus::NotRead);
+    EXPECT_TRUE(data.m_events.empty());
+    showDamagedEventFileNotice(1, result);
+    EXPECT_TRUE(m_ui.boxes().empty());
+}
+
+TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
+    CBaseData data;
+    fillVariedRoot(data);
+    std::vector<std::uint8_t> good = streamOf(data);
+    // The first event is whole; the damage is in the second.
+    std::vector<std::uint8_t> damaged(good.begin(), good.end() - 40);
+    std::string path = m_directory.file("tarvex.bin");
+    test::writeBytes(path, damaged);
+
+    CBaseData loaded;
+    LoadResult result = EventFile(loaded, m_directory.path()).LoadAll();
+    EXPECT_EQ(result.status, LoadStatus::Damaged);
+    EXPECT_TRUE(loaded.m_events.empty()) << "no partial event list";
+    EXPECT_TRUE(loaded.m_macros.empty());
+    EXPECT_EQ(result.movedTo, path + ".damaged");
+    EXPECT_EQ(test::readBytes(result.movedTo), damaged);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1);
+
+    showDamagedEventFileNotice(9, result);
+    ASSERT_EQ(m_ui.boxes().size(), 1u);
+    EXPECT_EQ(m_ui.boxes()[0].owner, 9);
+    EXPECT_EQ(m_ui.boxes()[0].caption, "Tarvex Plus For Windows 1.05");
+    EXPECT_NE(m_ui.boxes()[0].text.find(path + ".damaged"), std::string::npos) << m_ui.boxes()[0].text;
+
+    // The next save cannot destroy it, and a second damaged file finds a name of its own.
+    loaded.addEvent(backupEvent());
+    loaded.m_bModified = 1;
+    ASSERT_TRUE(EventFile(loaded, m_directory.path()).SaveAll());
+    EXPECT_EQ(test::readBytes(result.movedTo), damaged);
+    test::writeBytes(path, hex("01 00 FF FF 02 00"));
+    LoadResult again = EventFile(loaded, m_directory.path()).LoadAll();
+    EXPECT_EQ(again.status, LoadStatus::Damaged);
+    EXPECT_EQ(again.movedTo, path + ".damaged-2");
+    EXPECT_TRUE(loaded.m_events.empty());
+    EXPECT_EQ(test::readBytes(result.movedTo), damaged);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "scheduler/engine/event_log.h"
+
+#include "platform/core/fake/virtual_time.h"
+#include "scheduler/engine/event.h"
+#include "tests/scheduler/engine/local_time_zone.h"
+#include "tests/scheduler/engine/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace tarv;
+using tarv::test::ScratchDirectory;
+
+namespace {
+
+class EventLogTest : public ::testing::Test {
+  protected:
+    EventLogTest() { m_loop.clock().setNow(test::localMoment(1995, 7, 10, 9, 0, 12)); }
+
+    CEvent event(std::string title, std::string command) {
+        CEvent made;
+        made.m_strTitle = std::move(title);
+        made.m_strCommand = std::move(command);
+        return made;
+    }
+
+    test::ScopedTimeZone m_zone{"UTC"};
+    fake::VirtualEventLoop m_loop;
+    ScratchDirectory m_directory;
+};
+
+TEST_F(EventLogTest, TheFirstRunCreatesAPrivateLogInThePrivateDataDirectory) {
+    std::string dataDirectory = m_directory.file("data");
+    setenv("TARVEX_DATA_DIR", dataDirectory.c_str(), 1);
+    WriteLogRecord(event("Backup", "C:\\BACKUP.BAT"));
+    unsetenv("TARVEX_DATA_DIR");
+
+    std::string log = dataDirectory + "/tarvex.log";
+    EXPECT_EQ(test::readText(log), "Backup\r\nC:\\BACKUP.BAT\r\n07/10/95\r\n09:00 AM\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(dataDirectory.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(EventLogTest, RecordsFollowOneAnotherWhole) {
+    std::string log = m_directory.file("tarvex.log");
+    std::string command(512, 'c');
+    WriteLogRecord(event("Night", ":Restart Windows"), log);
+    m_loop.clock().advance(20 * 1000);
+    WriteLogRecord(event("Long", command), log);
+    m_loop.clock().setNow(test::localMoment(1999, 12, 31, 23, 59));
+    WriteLogRecord(event("Late", "x"), log);
+    m_loop.clock().setNow(test::localMoment(2000, 1, 1, 12, 5));
+    WriteLogRecord(event("", ""), log);
+
+    EXPECT_EQ(test::readText(log), "Night\r\n:Restart Windows\r\n07/10/95\r\n09:00 AM\r\n"
+                                   "Long\r\n" +
+                                       command +
+                                       "\r\n07/10/95\r\n09:00 AM\r\n"
+                                       "Late\r\nx\r\n12/31/99\r\n11:59 PM\r\n"
+                                       "\r\n\r\n01/01/00\r\n12:05 PM\r\n");
+}
+
+TEST_F(EventLogTest, ARecordThatCannotBeWrittenIsLostWithoutTrace) {
+    // Nothing can open a log in a directory that does not exist; the caller goes on.
+    WriteLogRecord(event("Backup", "x"), m_directory.file("missing/tarvex.log"));
+    EXPECT_EQ(access(m_directory.file("missing").c_str(), F_OK), -1);
+
+    std::string log = m_directory.file("tarvex.log");
+    WriteLogRecord(event("First", "x"), log);
+    std::string before = test::readText(log);
+    // Room for a few bytes only, as on a nearly full disk: no half record may stay.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 5;
+    setrlimit(RLIMIT_FSIZE, &small);
+    WriteLogRecord(event("Second", "y"), log);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(test::readText(log), before);
+}
+
+} // namespace
