@@ -21,7 +21,7 @@ constexpr std::uint32_t ICONIC_STATE = 3;
 constexpr std::uint32_t SOURCE_PAGER = 2;
 // How long bringForward waits for the window manager to report the new active window, so that
 // what runs next (a macro) goes to the right window.
-constexpr auto ACTIVATION_WAIT = std::chrono::milliseconds(300);
+constexpr auto ACTIVATION_WAIT = std::chrono::milliseconds(1000);
 constexpr auto ACTIVATION_POLL = std::chrono::milliseconds(5);
 
 template <typename Reply> struct FreeReply {

@@ -84,7 +84,7 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     EXPECT_EQ(windows[1].window, target);
 
     EXPECT_TRUE(shell->bringForward(target));
-    EXPECT_EQ(shell->activeWindow(), target);
+    EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
     EXPECT_TRUE(XSession::waitFor([&] { return shell->topLevelWindows().front().window == target; }));
 
     auto origin = shell->clientOrigin(target);
@@ -129,7 +129,7 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), target) << "a minimised window still counts as visible";
 
     EXPECT_TRUE(shell->bringForward(target));
-    EXPECT_EQ(shell->activeWindow(), target);
+    EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
     EXPECT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
 }
 

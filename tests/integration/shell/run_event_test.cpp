@@ -1,0 +1,112 @@
+#include "platform/shell/x11/x11_shell.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event_actions.h"
+#include "tests/integration/shell/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace tarv;
+using tarv::test::WindowManager;
+using tarv::test::XSession;
+
+namespace {
+
+const std::string TARGET_CLIENT = TARVEX_TEST_TARGET_CLIENT;
+const std::string OTHER_CLIENT = TARVEX_TEST_OTHER_CLIENT;
+
+class RecordingPlayer final : public EventMacroPlayer {
+  public:
+    void playEventMacro(const EventMacroPlay& request) override { plays.push_back(request); }
+    std::vector<EventMacroPlay> plays;
+};
+
+ShellWindow windowOf(Shell& shell, const std::string& program) {
+    for (const TopLevelWindow& window : shell.topLevelWindows()) {
+        if (window.programFile == program)
+            return window.window;
+    }
+    return 0;
+}
+
+std::size_t logRecords(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) / 4;
+}
+
+TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
+    // Nothing here may end the session, whatever the events say.
+    setenv("TARVEX_SESSION_COMMAND", "true", 1);
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(session.display().c_str());
+    ASSERT_TRUE(shell);
+
+    // The client can be started by its name, and by a lower-case name that leads to the same file.
+    std::string bin =
+        std::filesystem::temp_directory_path().string() + "/tarvex-run-event-" + std::to_string(getpid());
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(TARGET_CLIENT, bin + "/TarvexTestClient.run");
+    std::filesystem::create_symlink(TARGET_CLIENT, bin + "/tarvextestclient");
+    std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    setenv("PATH", path.c_str(), 1);
+    std::string log = bin + "/tarvex.log";
+
+    session.startClient(TARGET_CLIENT);
+    ShellWindow target = 0;
+    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    session.startClient(OTHER_CLIENT);
+    ShellWindow other = 0;
+    ASSERT_TRUE(XSession::waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+
+    CBaseData data;
+    data.m_nRecorderClient = 2;
+    auto macro = std::make_unique<CMacro>();
+    macro->m_strName = "Fill";
+    macro->m_nSlot = 4;
+    data.addMacro(std::move(macro));
+    RecordingPlayer player;
+    EventActions actions(data, *shell, player);
+    actions.setLogPath(log);
+    actions.setNotifyWindow(5);
+
+    for (const std::string& command :
+         {TARGET_CLIENT, std::string("TarvexTestClient.run"), std::string("TarvexTestClient")}) {
+        ASSERT_TRUE(XSession::waitFor([&] { return shell->bringForward(other); }));
+        CEvent event;
+        event.m_strTitle = "Bring forward";
+        event.m_strCommand = command;
+        event.m_strMacro = "Fill";
+        actions.runEvent(event);
+
+        EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; })) << command;
+        EXPECT_EQ(session.processesOf(TARGET_CLIENT).size(), 1u) << command << " started no second copy";
+        ASSERT_FALSE(player.plays.empty());
+        EXPECT_EQ(player.plays.back().targetWindow, target) << command;
+        EXPECT_EQ(player.plays.back().offset, shell->clientOrigin(target).value_or(ScreenPoint{-1, -1}));
+    }
+    EXPECT_EQ(logRecords(log), 3u);
+
+    std::size_t copies = 1;
+    for (const std::string& command :
+         {std::string("tarvextestclient"), std::string("TarvexTestClient.run --second")}) {
+        CEvent event;
+        event.m_strTitle = "Start another";
+        event.m_strCommand = command;
+        actions.runEvent(event);
+        ++copies;
+        EXPECT_TRUE(XSession::waitFor([&] { return session.processesOf(TARGET_CLIENT).size() == copies; }))
+            << command << " starts a copy of its own";
+    }
+    EXPECT_EQ(logRecords(log), 5u);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(bin, ignored);
+}
+
+} // namespace
