@@ -1,9 +1,9 @@
 // Speed of the two directions of the macro text language on the largest inputs they meet: a
 // macro of the most records a recording holds, and the largest text the editor hands over.
-#include "platform/core/memory.h"
+#include "recorder/tarvhook.h"
+
 #include "recorder/store/macro_block.h"
-#include "recorder/text/macro_to_text.h"
-#include "recorder/text/text_compiler.h"
+#include "recorder/store/macro_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 using namespace tarv;
-using namespace tarv::text;
 
 namespace {
 
@@ -67,42 +66,60 @@ std::string editedText() {
     return text;
 }
 
-void BM_MacroToText(benchmark::State& state) {
-    const std::vector<std::uint8_t> block = recordedMacro();
-    std::size_t length = 0;
+// Puts the block into a new slot of the client, as a recording or a load would.
+std::uint16_t storeMacro(std::uint16_t client, const std::vector<std::uint8_t>& block) {
+    rec::MacroStore& store = rec::macroStore();
+    const int slot = store.firstFreeSlot(client - 1);
+    const XHandle handle =
+        XGLOBALALLOC(TARVMEM_MOVEABLE | TARVMEM_ZEROINIT, static_cast<std::uint32_t>(block.size()));
+    std::memcpy(XGLOBALLOCK(handle), block.data(), block.size());
+    XGLOBALUNLOCK(handle);
+    store.setSlot(client - 1, slot, handle);
+    return static_cast<std::uint16_t>(slot + 1);
+}
+
+void macroToTextBench(benchmark::State& state, std::uint32_t threshold) {
+    const std::uint16_t client = RECORDERLOGON(16, 0, 0);
+    const std::uint16_t macro = storeMacro(client, recordedMacro());
+    std::uint32_t blockBytes = 0;
     for (auto _ : state) {
-        std::uint32_t result = macroToText(block.data(), block.size(), kNoTimingLines, 100);
-        auto handle = static_cast<MemHandle>(result & 0xFFFF);
-        length = memSize(handle);
-        memFree(handle);
+        const std::uint32_t result = MACROTOTEXT(client, macro, threshold, 100);
+        const auto handle = static_cast<std::uint16_t>(result & 0xFFFF);
+        blockBytes = tarvMemSize(handle);
+        tarvMemFree(handle);
     }
-    state.counters["blockBytes"] = static_cast<double>(length);
+    state.counters["textBlockBytes"] = blockBytes;
+    FREEMACROS(client);
 }
-BENCHMARK(BM_MacroToText)->Unit(benchmark::kMicrosecond);
 
-void BM_MacroToTextWithTiming(benchmark::State& state) {
-    const std::vector<std::uint8_t> block = recordedMacro();
-    for (auto _ : state)
-        memFree(static_cast<MemHandle>(macroToText(block.data(), block.size(), 80, 100) & 0xFFFF));
+void BM_MACROTOTEXT(benchmark::State& state) {
+    macroToTextBench(state, 0xFFFFFFFF);
 }
-BENCHMARK(BM_MacroToTextWithTiming)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MACROTOTEXT)->Unit(benchmark::kMicrosecond);
 
-void BM_TextToMacro(benchmark::State& state) {
+void BM_MACROTOTEXT_TimingLines(benchmark::State& state) {
+    macroToTextBench(state, 80);
+}
+BENCHMARK(BM_MACROTOTEXT_TimingLines)->Unit(benchmark::kMicrosecond);
+
+void BM_TEXTTOMACRO(benchmark::State& state) {
+    const std::uint16_t client = RECORDERLOGON(16, 0, 0);
     const std::string text = editedText();
     std::vector<char> copy(text.size() + 1);
-    std::uint32_t records = 0;
+    std::uint16_t ids[2] = {client, 0};
+    std::uint16_t range[2] = {0, 0};
     for (auto _ : state) {
+        // The caller's copy, as the editor makes it: the compiler writes into the text.
         std::memcpy(copy.data(), text.c_str(), text.size() + 1);
-        CompileResult result = compileMacroText(copy.data(), 500, libraryRecordBuilder());
-        if (result.code != CompileOk) {
+        if (TEXTTOMACRO(copy.data(), ids, range, 0, 100) != TTM_OK) {
             state.SkipWithError("the text does not compile");
             break;
         }
-        records = (result.block.size - 8) / 10;
-        memFree(result.block.handle);
+        FREEMACRO(client, ids[1]);
     }
-    state.counters["records"] = records;
+    state.counters["textBytes"] = static_cast<double>(text.size());
+    FREEMACROS(client);
 }
-BENCHMARK(BM_TextToMacro)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TEXTTOMACRO)->Unit(benchmark::kMicrosecond);
 
 } // namespace
