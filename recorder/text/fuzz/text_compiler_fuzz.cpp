@@ -19,7 +19,8 @@ void check(bool condition) {
         std::abort();
 }
 
-void convertAndFree(const std::uint8_t* block, std::size_t size, std::uint32_t threshold, std::uint16_t width) {
+void convertAndFree(const std::uint8_t* block, std::size_t size, std::uint32_t threshold,
+                    std::uint16_t width) {
     const std::uint32_t result = macroToText(block, size, threshold, width);
     check(result != 0);
     const auto handle = static_cast<MemHandle>(result & 0xFFFF);
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The raw bytes as a stored macro, damaged or not.
     if (size >= sizeof(MacroHeader))
-        convertAndFree(data, size, size % 2 ? kNoTimingLines : data[size - 1], static_cast<std::uint16_t>(size % 120));
+        convertAndFree(data, size, size % 2 ? kNoTimingLines : data[size - 1],
+                       static_cast<std::uint16_t>(size % 120));
 
     check(memBlocksInUse() == blocksBefore);
     return 0;

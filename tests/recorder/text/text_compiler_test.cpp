@@ -94,6 +94,7 @@ TEST(TextCompiler, TimedRecords) {
         {"FirstPressCarriesNoGap", "ab", "KD41@0 KU41@0 KD42@0 KU42@500"},
         {"CapitalLetterWithShift", "A", "KD10@0 KD41@0 KU41@500 KU10@500"},
         {"TimingLine", "ab _time 50\r\nc", "KD41@0 KU41@0 KD42@0 KU42@500 KD43@500 KU43@550"},
+        {"TimingWordInAnyCase", "a _TIME 20\r\nb", "KD41@0 KU41@0 KD42@0 KU42@20"},
         {"PauseCarriesTheMacroTiming", "_pause 3", "TP3,3@500"},
         {"MouseRecord", "_mouseMove 100 200", "MM100,200@0"},
         {"ModifierWordsCarryTheDelay", "_controlDown c _controlUp", "KD11@0 KD43@500 KU43@1000 KU11@1000"},
