@@ -15,6 +15,7 @@ HookHandle InputPortBase::install(HookKind kind, Proc proc) {
     m_hooks.push_back(Hook{handle, kind, std::move(proc)});
     if (kind == HookKind::JournalPlayback)
         schedulePlaybackStep();
+    hooksChanged();
     return handle;
 }
 
@@ -56,6 +57,7 @@ bool InputPortBase::removeHook(HookHandle hook) {
         cancelPlaybackWait();
         playbackStopped();
     }
+    hooksChanged();
     return true;
 }
 

@@ -53,6 +53,8 @@ class InputPortBase : public InputPort {
     virtual void inject(const EventMsg& event) = 0;
     // Called when the playback procedure goes away, so the backend can undo temporary state.
     virtual void playbackStopped() {}
+    // Called after any hook was installed or removed.
+    virtual void hooksChanged() {}
 
   private:
     struct Hook {

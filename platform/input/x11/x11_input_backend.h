@@ -41,6 +41,7 @@ class X11InputPort final : public InputPortBase {
   protected:
     void inject(const EventMsg& event) override;
     void playbackStopped() override;
+    void hooksChanged() override;
 
   private:
     struct RawEvent {
@@ -75,6 +76,7 @@ class X11InputPort final : public InputPortBase {
     EventLoop::WatchId m_dataWatch = 0;
     EventLoop::WatchId m_controlWatch = 0;
     EventLoop::TimerId m_restoreTimer = 0;
+    EventLoop::TimerId m_nudgeTimer = 0;
     KeyboardMapping m_keys;
     std::vector<RawEvent> m_raw;
     std::deque<Injected> m_injected;

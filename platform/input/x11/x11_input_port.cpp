@@ -18,6 +18,8 @@ namespace {
 // Spare keycodes stay bound a while after playback: clients read the new mapping lazily, and
 // unbinding at once would change the key under a client that has not looked it up yet.
 constexpr std::uint32_t kRestoreDelayMs = 500;
+// While hooks watch the input, a round trip this often makes the server pass recorded events on.
+constexpr std::uint32_t kNudgeIntervalMs = 25;
 // An injected event the stream has not shown after this long is given up on.
 constexpr std::uint32_t kInjectedExpiryMs = 1000;
 
@@ -145,6 +147,8 @@ X11InputPort::~X11InputPort() {
             loop->unwatch(m_controlWatch);
         if (m_restoreTimer)
             loop->stopTimer(m_restoreTimer);
+        if (m_nudgeTimer)
+            loop->stopTimer(m_nudgeTimer);
     }
     Window root = DefaultRootWindow(m_control);
     for (const auto& [vk, keycodes] : m_grabs) {
@@ -385,6 +389,28 @@ void X11InputPort::inject(const EventMsg& event) {
 void X11InputPort::playbackStopped() {
     if (m_keys.hasBoundSpares())
         scheduleRestore();
+}
+
+// The server hands recorded events on only when it next writes to some client; with no client
+// taking the events (typing at a bare root window) they would wait. A round trip makes it write.
+void X11InputPort::hooksChanged() {
+    EventLoop* loop = currentEventLoop();
+    if (!loop)
+        return;
+    bool watching = hasHook(HookKind::JournalRecord) || hasHook(HookKind::JournalPlayback) ||
+                    hasHook(HookKind::Keyboard) || hasHook(HookKind::Mouse);
+    if (watching && !m_nudgeTimer) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_nudgeTimer = loop->startTimer(kNudgeIntervalMs, TimerMode::Repeating, [this, alive] {
+            if (alive.expired())
+                return;
+            XSync(m_control, False);
+            processPending();
+        });
+    } else if (!watching && m_nudgeTimer) {
+        loop->stopTimer(m_nudgeTimer);
+        m_nudgeTimer = 0;
+    }
 }
 
 void X11InputPort::scheduleRestore() {

@@ -139,12 +139,12 @@ TEST_F(X11InputPortTest, RecordsTypedKeysWithVirtualKeysScanCodesAndServerTimes)
     ASSERT_EQ(recorded.size(), std::size(expected));
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(recorded[i].message, expected[i].message);
+        EXPECT_EQ(+recorded[i].message, +expected[i].message);
         EXPECT_EQ(recorded[i].paramL & 0xFF, expected[i].vk);
         EXPECT_EQ(recorded[i].paramL >> 8, XKeysymToKeycode(m_typist, expected[i].keysym) - 8);
-        EXPECT_EQ(recorded[i].paramH, 1);
+        EXPECT_EQ(+recorded[i].paramH, 1);
         if (i > 0) {
-            EXPECT_GE(recorded[i].time, recorded[i - 1].time);
+            EXPECT_GE(+recorded[i].time, +recorded[i - 1].time);
         }
     }
     // Server times: XTEST stamps with the server's current time, which is close to the
@@ -262,12 +262,12 @@ TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
     XTestFakeButtonEvent(m_typist, 3, False, CurrentTime);
     XFlush(m_typist);
     ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 3; }, [&] { step(); })) << recorded.size();
-    EXPECT_EQ(recorded[0].message, InputMessage::MouseMove);
-    EXPECT_EQ(recorded[1].message, InputMessage::RButtonDown);
-    EXPECT_EQ(recorded[2].message, InputMessage::RButtonUp);
+    EXPECT_EQ(+recorded[0].message, InputMessage::MouseMove);
+    EXPECT_EQ(+recorded[1].message, InputMessage::RButtonDown);
+    EXPECT_EQ(+recorded[2].message, InputMessage::RButtonUp);
     for (const EventMsg& event : recorded) {
-        EXPECT_EQ(event.paramL, 120);
-        EXPECT_EQ(event.paramH, 70);
+        EXPECT_EQ(+event.paramL, 120);
+        EXPECT_EQ(+event.paramH, 70);
     }
 }
 

@@ -151,7 +151,7 @@ TEST_F(InputPortTest, GrabbedKeysReachHooksButNotTheApplication) {
     m_port.keyDown('X');
     EXPECT_EQ(seen, 3);
     ASSERT_EQ(m_port.applicationInput().size(), 1u);
-    EXPECT_EQ(m_port.applicationInput()[0].paramL, 'X');
+    EXPECT_EQ(+m_port.applicationInput()[0].paramL, 'X');
 }
 
 TEST_F(InputPortTest, SystemModalBracketReachesInstalledJournalHooks) {

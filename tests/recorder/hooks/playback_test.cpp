@@ -60,7 +60,7 @@ TEST_F(PlaybackTest, RecordsAreHandedOutAtTheirScaledTimes) {
         runOut();
         EXPECT_EQ(injectedOffsets(start), c.expected);
         for (const auto& injection : input.injections())
-            EXPECT_EQ(injection.event.time, injection.tick) << "the event carries its due tick";
+            EXPECT_EQ(+injection.event.time, injection.tick) << "the event carries its due tick";
         EXPECT_FALSE(rec::playbackHookInstalled());
         FREEMACRO(client, macro);
     }
@@ -79,16 +79,16 @@ TEST_F(PlaybackTest, MouseRecordsAreShiftedByTheOffsetUnlessAskedNot) {
     play(macro);
     runOut();
     ASSERT_EQ(input.injections().size(), 3u);
-    EXPECT_EQ(input.injections()[0].event.paramL, 110);
-    EXPECT_EQ(input.injections()[0].event.paramH, 120);
-    EXPECT_EQ(input.injections()[1].event.paramL, 100);
-    EXPECT_EQ(input.injections()[2].event.paramL, 'A');
+    EXPECT_EQ(+input.injections()[0].event.paramL, 110);
+    EXPECT_EQ(+input.injections()[0].event.paramH, 120);
+    EXPECT_EQ(+input.injections()[1].event.paramL, 100);
+    EXPECT_EQ(+input.injections()[2].event.paramL, 'A');
 
     input.clearCaptures();
     request.noOffset = 1;
     play(macro);
     runOut();
-    EXPECT_EQ(input.injections()[0].event.paramL, 100);
+    EXPECT_EQ(+input.injections()[0].event.paramL, 100);
 }
 
 TEST_F(PlaybackTest, TimedPauseWaitsForTimePauseDoneAndRestartsThePassClock) {
@@ -99,7 +99,7 @@ TEST_F(PlaybackTest, TimedPauseWaitsForTimePauseDoneAndRestartsThePassClock) {
     play(macro);
     runOut(1000);
     ASSERT_EQ(input.injections().size(), 2u);
-    EXPECT_EQ(input.injections()[1].event.message, 0) << "the pause record goes out as a null event";
+    EXPECT_EQ(+input.injections()[1].event.message, 0) << "the pause record goes out as a null event";
     loop.pump();
     auto pauses = mainWindow.only(WM_RECORDER_TIMEDPAUSE);
     ASSERT_EQ(pauses.size(), 1u);

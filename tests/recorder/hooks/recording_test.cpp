@@ -34,7 +34,7 @@ class RecordingTest : public HookTest {
         std::vector<MacroRecord> records = macroRecords(macro);
         ASSERT_EQ(records.size(), expected.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
-            EXPECT_EQ(records[i].message, expected[i].first) << i;
+            EXPECT_EQ(+records[i].message, expected[i].first) << i;
             if (isKeyMessage(records[i].message)) {
                 EXPECT_EQ(records[i].paramL & 0xFF, expected[i].second) << i;
             }
@@ -55,9 +55,9 @@ TEST_F(RecordingTest, CtrlBreakStopsAKeysOnlyRecordingWithFourRecords) {
     expectRecords(macro, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'B'}, {WM_KEYUP, 'B'}});
     // Times count from the first record and keep their distances.
     std::vector<MacroRecord> records = macroRecords(macro);
-    EXPECT_EQ(records[0].time, 0u);
-    EXPECT_EQ(records[1].time, 10u);
-    EXPECT_EQ(records[3].time, 30u);
+    EXPECT_EQ(+records[0].time, 0u);
+    EXPECT_EQ(+records[1].time, 10u);
+    EXPECT_EQ(+records[3].time, 30u);
     auto seen = notifications();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].wParam, macro);
