@@ -258,17 +258,6 @@ TEST(EventStream, RefusesWhatBreaksTheReadingRules) {
     }
 }
 
-TEST(EventStream, EveryTruncationIsRefused) {
-    CBaseData data;
-    fillVariedRoot(data);
-    std::vector<std::uint8_t> bytes = streamOf(data);
-    ASSERT_TRUE(readEventStream(bytes));
-    for (std::size_t length = 0; length < bytes.size(); ++length) {
-        std::span<const std::uint8_t> prefix(bytes.data(), length);
-        EXPECT_FALSE(readEventStream(prefix)) << "cut at " << length;
-    }
-}
-
 class EventFileTest : public ::testing::Test {
   protected:
     struct RecordingSaver final : MacroFileSaver {
@@ -410,6 +399,26 @@ TEST_F(EventFileTest, AMissingFileStartsEmptyWithoutAWord) {
     EXPECT_TRUE(data.m_events.empty());
     showDamagedEventFileNotice(1, result);
     EXPECT_TRUE(m_ui.boxes().empty());
+}
+
+TEST_F(EventFileTest, AFileCutShortAnywhereLoadsNothingAndIsKeptAside) {
+    CBaseData data;
+    fillVariedRoot(data);
+    std::vector<std::uint8_t> bytes = streamOf(data);
+    std::string path = m_directory.file("tarvex.bin");
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        test::writeBytes(path, prefix);
+        CBaseData loaded;
+        LoadResult result = EventFile(loaded, m_directory.path()).LoadAll();
+        ASSERT_EQ(result.status, LoadStatus::Damaged) << "cut at " << length;
+        EXPECT_TRUE(loaded.m_events.empty() && loaded.m_macros.empty()) << "cut at " << length;
+        EXPECT_EQ(test::readBytes(result.movedTo), prefix) << "cut at " << length;
+        std::remove(result.movedTo.c_str());
+    }
+    test::writeBytes(path, bytes);
+    CBaseData loaded;
+    EXPECT_EQ(EventFile(loaded, m_directory.path()).LoadAll().status, LoadStatus::Loaded);
 }
 
 TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
