@@ -25,18 +25,16 @@ constexpr std::string_view EXPANDING = "'\"\\$`*?[";
 constexpr const char* DEFAULT_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // Reserved words and built-ins of /bin/sh (dash, and what POSIX requires of any sh).
-constexpr std::array<std::string_view, 46> SHELL_WORDS = {
-    "!",     "{",     "}",    "case",   "do",       "done",   "elif",  "else",  "esac",    "fi",
-    "for",   "if",    "in",   "then",   "until",    "while",  ".",     ":",     "break",   "continue",
-    "eval",  "exec",  "exit", "export", "readonly", "return", "set",   "shift", "times",   "trap",
-    "unset", "alias", "bg",   "cd",     "command",  "echo",   "false", "fg",    "getopts", "hash",
-    "jobs",  "kill",  "pwd",  "read",   "test",     "["};
-constexpr std::array<std::string_view, 9> MORE_SHELL_WORDS = {"true", "type",  "ulimit", "umask", "unalias",
-                                                              "wait", "local", "printf", "fc"};
+constexpr auto SHELL_WORDS = std::to_array<std::string_view>(
+    {"!",       "{",     "}",     "case",   "do",       "done",   "elif",  "else",  "esac",    "fi",
+     "for",     "if",    "in",    "then",   "until",    "while",  ".",     ":",     "break",   "continue",
+     "eval",    "exec",  "exit",  "export", "readonly", "return", "set",   "shift", "times",   "trap",
+     "unset",   "alias", "bg",    "cd",     "command",  "echo",   "false", "fg",    "getopts", "hash",
+     "jobs",    "kill",  "pwd",   "read",   "test",     "[",      "true",  "type",  "ulimit",  "umask",
+     "unalias", "wait",  "local", "printf", "fc"});
 
 bool isShellWord(std::string_view word) {
-    return std::find(SHELL_WORDS.begin(), SHELL_WORDS.end(), word) != SHELL_WORDS.end() ||
-           std::find(MORE_SHELL_WORDS.begin(), MORE_SHELL_WORDS.end(), word) != MORE_SHELL_WORDS.end();
+    return std::find(SHELL_WORDS.begin(), SHELL_WORDS.end(), word) != SHELL_WORDS.end();
 }
 
 bool isAssignment(std::string_view word) {
