@@ -200,5 +200,38 @@ TEST_F(RecorderX11Test, ARecordedMacroPlaysBackIntoAClientUnderEachLayout) {
     }
 }
 
+TEST_F(RecorderX11Test, UserPauseKeepsEnterFromTheClientAndResumesOnIt) {
+    ASSERT_TRUE(s_display->setLayout("us"));
+    pollUntil([] { return false; }, [&] { step(); }, 100);
+    XCloseDisplay(m_typist);
+    m_typist = XOpenDisplay(s_display->name().c_str());
+    std::vector<MacroRecord> records = {
+        {WM_KEYDOWN, 'A', 1, 0}, {WM_KEYUP, 'A', 1, 10},   {WM_KEYDOWN, 0x13, 1, 20},
+        {WM_KEYUP, 0x13, 1, 30}, {WM_KEYDOWN, 'B', 1, 40}, {WM_KEYUP, 'B', 1, 50},
+    };
+    XHandle handle = XGLOBALALLOC(0x42, static_cast<std::uint32_t>(8 + records.size() * sizeof(MacroRecord)));
+    auto* bytes = static_cast<std::uint8_t*>(XGLOBALLOCK(handle));
+    MacroHeader header{static_cast<std::uint16_t>(records.size()), 0, 0};
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, records.data(), records.size() * sizeof(MacroRecord));
+    XGLOBALUNLOCK(handle);
+    rec::macroStore().setSlot(m_client - 1, 0, handle);
+
+    m_textClient = std::make_unique<TextClient>(s_display->name());
+    m_request.macro = 1;
+    m_request.speed = 100;
+    m_request.repeat = 1;
+    ASSERT_EQ(RECORDER(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(&m_request)), RS_OK);
+    ASSERT_TRUE(pollUntil([&] { return rec::playback().userPauseActive(); }, [&] { step(); }));
+    // The user's own keys reach the client during the pause; Enter does not.
+    typistTap(XK_x);
+    typistTap(XK_Return);
+    ASSERT_TRUE(pollUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
+    ASSERT_TRUE(pollUntil([&] { return m_textClient->keyPresses() >= 3; }, [&] { step(); }));
+    pollUntil([] { return false; }, [&] { step(); }, 100);
+    // The Pause key itself types nothing.
+    EXPECT_EQ(m_textClient->text(), "axb");
+}
+
 } // namespace
 } // namespace tarv

@@ -271,5 +271,22 @@ TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
     }
 }
 
+TEST_F(X11InputPortTest, ShellHookHearsOfTopLevelWindows) {
+    Window window = 0;
+    std::vector<int> codes;
+    m_port->installShellHook([&](int code, WParam created, LParam) -> LResult {
+        if (created == window)
+            codes.push_back(code);
+        return 0;
+    });
+    window = XCreateSimpleWindow(m_typist, DefaultRootWindow(m_typist), 0, 0, 50, 50, 0, 0, 0);
+    XSync(m_typist, False);
+    ASSERT_TRUE(pollUntil([&] { return codes.size() >= 1; }, [&] { step(); }));
+    XDestroyWindow(m_typist, window);
+    XSync(m_typist, False);
+    ASSERT_TRUE(pollUntil([&] { return codes.size() >= 2; }, [&] { step(); }));
+    EXPECT_EQ(codes, (std::vector<int>{HSHELL_WINDOWCREATED, HSHELL_WINDOWDESTROYED}));
+}
+
 } // namespace
 } // namespace tarv

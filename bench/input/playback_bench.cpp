@@ -1,0 +1,188 @@
+// Playback on a throwaway Xvfb display: how closely injections keep to their scheduled times
+// at speed 100, and how fast speed 0 types into a focused client beside xdotool.
+#include "platform/core/poll_event_loop.h"
+#include "platform/core/window_messages.h"
+#include "platform/input/x11/x11_input_port.h"
+#include "recorder/hooks/playback.h"
+#include "recorder/hooks/recorder_command.h"
+#include "recorder/store/macro_block.h"
+#include "recorder/store/macro_store.h"
+#include "recorder/tarvhook.h"
+#include "tests/integration/input/xvfb_display.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct NotifyWindow : WindowHandler {
+    bool ended = false;
+    LResult handleMessage(Message message, WParam, LParam) override {
+        if (message == WM_RECORDER_NOTIFY)
+            ended = true;
+        return 0;
+    }
+};
+
+// One display, port and client for the whole run.
+struct Bench {
+    testing::XvfbDisplay display;
+    PollEventLoop loop;
+    std::unique_ptr<InputPortBase> port;
+    std::unique_ptr<testing::TextClient> client;
+    NotifyWindow notify;
+    Hwnd notifyWnd = 0;
+    std::uint16_t recorderClient = 0;
+
+    bool start() {
+        if (!display.ok() || !display.setLayout("us"))
+            return false;
+        setCurrentEventLoop(&loop);
+        port = x11::openX11InputPort(display.name().c_str());
+        if (!port)
+            return false;
+        setCurrentInputPort(port.get());
+        client = std::make_unique<testing::TextClient>(display.name());
+        notifyWnd = registerWindow(notify);
+        recorderClient = RECORDERLOGON(16, notifyWnd, 0);
+        return client->ok() && recorderClient != 0;
+    }
+
+    std::uint16_t storeMacro(const std::vector<MacroRecord>& records) {
+        const auto size =
+            static_cast<std::uint32_t>(sizeof(MacroHeader) + records.size() * sizeof(MacroRecord));
+        XHandle handle = XGLOBALALLOC(MemFlags::Movable | MemFlags::ZeroInit, size);
+        auto* bytes = static_cast<std::uint8_t*>(XGLOBALLOCK(handle));
+        MacroHeader header{static_cast<std::uint16_t>(records.size()), 0, 0};
+        std::memcpy(bytes, &header, sizeof header);
+        std::memcpy(bytes + sizeof header, records.data(), records.size() * sizeof(MacroRecord));
+        XGLOBALUNLOCK(handle);
+        int slot = rec::macroStore().firstFreeSlot(recorderClient - 1);
+        rec::macroStore().setSlot(recorderClient - 1, slot, handle);
+        return static_cast<std::uint16_t>(slot + 1);
+    }
+
+    void play(std::uint16_t macro, std::uint16_t speed) {
+        RecorderRequest request{};
+        request.client = recorderClient;
+        request.macro = macro;
+        request.speed = speed;
+        request.repeat = 1;
+        request.notifyWnd = notifyWnd;
+        request.notifyMsg = WM_RECORDER_NOTIFY;
+        notify.ended = false;
+        RECORDER(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(&request));
+    }
+};
+
+Bench& bench() {
+    static Bench* instance = [] {
+        auto* b = new Bench;
+        if (!b->start()) {
+            delete b;
+            return static_cast<Bench*>(nullptr);
+        }
+        return b;
+    }();
+    return *instance;
+}
+
+// Key presses and releases of letters, one event every intervalMs.
+std::vector<MacroRecord> letterEvents(int events, std::uint32_t intervalMs) {
+    std::vector<MacroRecord> records;
+    for (int i = 0; i < events; ++i) {
+        auto vk = static_cast<std::uint16_t>('A' + (i / 2) % 26);
+        records.push_back(
+            MacroRecord{i % 2 ? WM_KEYUP : WM_KEYDOWN, vk, 1, static_cast<std::uint32_t>(i) * intervalMs});
+    }
+    return records;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[at];
+}
+
+// The delay between the tick an event was due at and the moment it was injected, in ms.
+void BM_PlaybackTimingErrorSpeed100(benchmark::State& state) {
+    Bench& b = bench();
+    const std::uint16_t macro = b.storeMacro(letterEvents(1000, 3));
+    std::vector<double> errors;
+    b.port->setInjectionObserver([&errors](const EventMsg& event) {
+        auto nowUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+        auto nowMs = nowUs / 1000;
+        // The tick is the steady clock in ms, cut to 32 bits.
+        auto lateMs = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowMs) - event.time);
+        errors.push_back(static_cast<double>(lateMs) + static_cast<double>(nowUs % 1000) / 1000.0);
+    });
+    for (auto _ : state) {
+        errors.clear();
+        b.play(macro, 100);
+        while (!b.notify.ended) {
+            b.loop.processEvents(5);
+            b.client->process();
+        }
+    }
+    b.port->setInjectionObserver(nullptr);
+    state.counters["events"] = static_cast<double>(errors.size());
+    state.counters["median_ms"] = percentile(errors, 0.5);
+    state.counters["p99_ms"] = percentile(errors, 0.99);
+    state.counters["max_ms"] = percentile(errors, 1.0);
+    FREEMACRO(b.recorderClient, macro);
+}
+BENCHMARK(BM_PlaybackTimingErrorSpeed100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Typing the same letters at speed 0 and with xdotool, each until the client has them all.
+void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
+    Bench& b = bench();
+    constexpr int kKeys = 2000;
+    const std::uint16_t macro = b.storeMacro(letterEvents(2 * kKeys, 0));
+    std::string text;
+    for (int i = 0; i < kKeys; ++i)
+        text += static_cast<char>('a' + i % 26);
+    double oursSeconds = 0;
+    double xdotoolSeconds = 0;
+    for (auto _ : state) {
+        b.client->focus();
+        b.client->clear();
+        auto start = Clock::now();
+        b.play(macro, 0);
+        while (b.client->keyPresses() < kKeys) {
+            b.loop.processEvents(0);
+            b.client->process();
+        }
+        oursSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        while (!b.notify.ended)
+            b.loop.processEvents(5);
+
+        b.client->clear();
+        std::string command = "DISPLAY=" + b.display.name() + " xdotool type --delay 0 '" + text + "'";
+        start = Clock::now();
+        int status = std::system(command.c_str());
+        while (status == 0 && b.client->keyPresses() < kKeys)
+            b.client->process();
+        xdotoolSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (status != 0 || b.client->text() != text)
+            state.SkipWithError("xdotool did not type the text");
+    }
+    state.counters["ours_keys_per_s"] = kKeys / oursSeconds;
+    state.counters["xdotool_keys_per_s"] = kKeys / xdotoolSeconds;
+    state.counters["ratio"] = xdotoolSeconds / oursSeconds;
+    FREEMACRO(b.recorderClient, macro);
+}
+BENCHMARK(BM_ThroughputSpeed0BesideXdotool)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tarv
