@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -36,12 +37,22 @@ class Environment {
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-std::string makeTemporaryDirectory() {
-    std::string pattern = ::testing::TempDir() + "tarvex-datadir-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    return pattern;
-}
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        std::string pattern = ::testing::TempDir() + "tarvex-datadir-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        m_path = pattern;
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
 
 mode_t permissions(const std::string& path) {
     struct stat info {};
@@ -83,7 +94,8 @@ TEST(DataDirectory, SystemDirectoryDefaultsBelowTheDataDirectory) {
 }
 
 TEST(DataDirectory, CreatesMissingDirectoriesPrivateWhateverTheUmask) {
-    std::string root = makeTemporaryDirectory();
+    TemporaryDirectory temporary;
+    const std::string& root = temporary.path();
     Environment environment;
     environment.set("TARVEX_DATA_DIR", nullptr);
     environment.set("XDG_DATA_HOME", nullptr);
@@ -103,7 +115,8 @@ TEST(DataDirectory, CreatesMissingDirectoriesPrivateWhateverTheUmask) {
 }
 
 TEST(DataDirectory, FailsWhenAFileStandsInTheWay) {
-    std::string root = makeTemporaryDirectory();
+    TemporaryDirectory temporary;
+    const std::string& root = temporary.path();
     std::ofstream(root + "/blocked") << "x";
     Environment environment;
     environment.set("TARVEX_DATA_DIR", (root + "/blocked").c_str());

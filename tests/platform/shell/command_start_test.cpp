@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -48,6 +49,11 @@ class CommandStartTest : public ::testing::Test {
         writeFile("tool.sh", "#!/bin/sh\nexit 0\n", 0755);
         writeFile("data.txt", "text\n", 0644);
         ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
     }
 
     std::string path(const std::string& name) const { return m_directory + "/" + name; }
