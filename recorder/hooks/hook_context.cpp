@@ -29,13 +29,15 @@ InputPort& hookInputPort() {
     if (InputPort* port = currentInputPort())
         return *port;
     // Never destroyed: the library's unload handlers still remove hooks at exit.
+    static DetachedInputPort* detached = new DetachedInputPort;
+    // The display is tried again later when the event loop to watch it is not running yet.
+    if (!currentEventLoop())
+        return *detached;
     static InputPort* own = [] {
         InputPort* port = nullptr;
-        if (currentEventLoop() && std::getenv("DISPLAY"))
+        if (std::getenv("DISPLAY"))
             port = x11::openX11InputPort().release();
-        if (!port)
-            port = new DetachedInputPort;
-        return port;
+        return port ? port : detached;
     }();
     setCurrentInputPort(own);
     return *own;

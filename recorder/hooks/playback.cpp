@@ -124,10 +124,13 @@ void Playback::removeKeyboardHook() {
 
 void Playback::shutdown() {
     removeHook();
+    // Forgetting the keyboard hook of a user pause without removing it would leave Enter
+    // grabbed with nothing left to release it.
     if (m_keyboardHookInstalled && currentInputPort())
         removeKeyboardHook();
     m_keyboardHookInstalled = false;
     m_keyboardHook = 0;
+    m_userPause = false;
 }
 
 void Playback::reset() {

@@ -309,5 +309,22 @@ TEST_F(PlaybackTest, ANextPassWhoseMacroIsGoneStillNotifies) {
     EXPECT_FALSE(rec::playback().isPlaying());
 }
 
+TEST_F(PlaybackTest, ShutdownDuringAUserPauseReleasesEnter) {
+    const std::uint16_t macro = storeMacro(
+        {keyRecord(WM_KEYDOWN, 0x13, 0), keyRecord(WM_KEYUP, 0x13, 10), keyRecord(WM_KEYDOWN, 'B', 20)});
+    play(macro);
+    runOut(1000);
+    ASSERT_TRUE(rec::userPauseActive());
+    EXPECT_EQ(SHUTDOWNRECORDER(), 1);
+    EXPECT_FALSE(rec::userPauseActive());
+    EXPECT_TRUE(input.grabbedKeys().empty());
+    input.clearCaptures();
+    input.keyDown(VirtualKey::Return);
+    input.keyUp(VirtualKey::Return);
+    EXPECT_EQ(input.applicationInput().size(), 2u);
+    runOut();
+    EXPECT_TRUE(input.injections().empty()) << "Enter no longer resumes anything";
+}
+
 } // namespace
 } // namespace tarv::testing
