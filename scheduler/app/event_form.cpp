@@ -96,6 +96,8 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
     window.show(m_services.startShow);
     if (m_services.startShow == ui::ShowCommand::Minimized)
         onSize(true);
+    if (m_services.opened)
+        m_services.opened(window.hwnd());
 }
 
 bool CEventForm::UpdateData(ui::Exchange direction) {

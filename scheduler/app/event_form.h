@@ -30,6 +30,8 @@ struct FormServices {
     std::string macroFilePath;
     std::string helpDirectory;
     ui::ShowCommand startShow = ui::ShowCommand::Normal;
+    // Called once the form's initialisation is done, with its window.
+    std::function<void(Hwnd)> opened;
 };
 
 class CEventForm final : public ui::DialogHandler, public WarningWindows, public ClockDisplay {

@@ -21,7 +21,7 @@ bool TarvhookLink::saveRecordFile(std::uint16_t client, const std::string& path)
 }
 
 void TarvhookLink::timePauseDone() {
-    // FIXME: TIMEPAUSEDONE once playback is in the library.
+    TIMEPAUSEDONE();
 }
 
 } // namespace tarv

@@ -30,6 +30,7 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     form.macroFilePath = m_services.macroFilePath;
     form.helpDirectory = m_services.helpDirectory;
     form.startShow = startShow;
+    form.opened = m_services.formOpened;
     {
         CEventForm eventForm(std::move(form));
         if (eventForm.Create())

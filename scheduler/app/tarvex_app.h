@@ -18,6 +18,7 @@ struct AppServices {
     EventRunner* runner = nullptr;
     std::function<void()> loadAll;
     std::function<void()> saveAll;
+    std::function<void(Hwnd)> formOpened;
     std::string macroFilePath;
     std::string helpDirectory;
     std::string lockPath;

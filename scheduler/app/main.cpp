@@ -1,0 +1,139 @@
+// tarvex: the scheduler program.
+#include "platform/core/data_directory.h"
+#include "platform/core/qt/qt_event_loop.h"
+#include "platform/input/input_port.h"
+#include "platform/input/x11/x11_input_port.h"
+#include "platform/shell/x11/x11_shell.h"
+#include "platform/ui/qt/qt_ui.h"
+#include "scheduler/app/command_line.h"
+#include "scheduler/app/recorder_link.h"
+#include "scheduler/app/single_instance.h"
+#include "scheduler/app/tarvex_app.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event_actions.h"
+#include "scheduler/engine/event_file.h"
+#include "scheduler/resources/icon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The grey dialog background (192, 192, 192) with black text.
+void setGreyPalette(QApplication& app) {
+    QPalette palette = app.palette();
+    const QColor grey(192, 192, 192);
+    palette.setColor(QPalette::Window, grey);
+    palette.setColor(QPalette::Button, grey);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    app.setPalette(palette);
+}
+
+// Installed: <prefix>/bin/tarvex and <prefix>/share/tarvex/help; in the build tree the help
+// pages sit in <build>/share/tarvex/help beside <build>/scheduler/app/tarvex.
+std::string helpDirectory() {
+    if (const char* dir = std::getenv("TARVEX_HELP_DIR"); dir && *dir)
+        return dir;
+    QDir programDir(QCoreApplication::applicationDirPath());
+    for (const char* relative : {"../share/tarvex/help", "../../share/tarvex/help"}) {
+        QString candidate = QDir::cleanPath(programDir.filePath(QString::fromLatin1(relative)));
+        if (QFileInfo::exists(candidate + "/index.html"))
+            return candidate.toStdString();
+    }
+    return QDir::cleanPath(programDir.filePath("../share/tarvex/help")).toStdString();
+}
+
+class MacroFileSave final : public tarv::MacroFileSaver {
+  public:
+    explicit MacroFileSave(tarv::RecorderLink& recorder) : m_recorder(recorder) {}
+    void saveRecordFile(std::uint16_t client, const std::string& path) override {
+        m_recorder.saveRecordFile(client, path);
+    }
+
+  private:
+    tarv::RecorderLink& m_recorder;
+};
+
+// FIXME: event macros play once the macro manager's play operation exists; until then an
+// event with a macro runs its command and logs, and its macro is not played.
+class NoMacroPlayer final : public tarv::EventMacroPlayer {
+  public:
+    void playEventMacro(const tarv::EventMacroPlay&) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName("tarvex");
+    app.setWindowIcon(QIcon(QPixmap(tarv::res::tarvexIconXpm())));
+    if (QStyleFactory::keys().contains("Fusion"))
+        app.setStyle(QStyleFactory::create("Fusion"));
+    setGreyPalette(app);
+
+    // X11 programs are asked to start as an icon with -iconic; that is the launcher's show
+    // command, not an option of the scheduler, so it leaves the command line here.
+    tarv::ui::ShowCommand startShow = tarv::ui::ShowCommand::Normal;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "-iconic") == 0) {
+            startShow = tarv::ui::ShowCommand::Minimized;
+            continue;
+        }
+        arguments.push_back(argv[i]);
+    }
+
+    tarv::QtEventLoop loop;
+    tarv::ui::QtUi ui;
+    std::unique_ptr<tarv::InputPortBase> input = tarv::x11::openX11InputPort();
+    if (input)
+        tarv::setCurrentInputPort(input.get());
+    std::unique_ptr<tarv::X11Shell> shell = tarv::X11Shell::connect();
+    if (!shell) {
+        std::fprintf(stderr, "tarvex: cannot open the X display\n");
+        return 1;
+    }
+    tarv::ensureDataDirectory();
+
+    tarv::TarvhookLink recorder;
+    MacroFileSave macroFileSave(recorder);
+    NoMacroPlayer player;
+    tarv::EventActions actions(tarv::theBaseData, *shell, player);
+    tarv::EventFile eventFile(tarv::theBaseData);
+    eventFile.setMacroFileSaver(&macroFileSave);
+    tarv::LoadResult loaded;
+
+    tarv::AppServices services;
+    services.recorder = &recorder;
+    services.runner = &actions;
+    services.loadAll = [&] { loaded = eventFile.LoadAll(); };
+    services.saveAll = [&] { eventFile.SaveAll(); };
+    services.formOpened = [&](tarv::Hwnd form) {
+        eventFile.setOwnerWindow(form);
+        actions.setNotifyWindow(form);
+        tarv::showDamagedEventFileNotice(form, loaded);
+    };
+    services.macroFilePath = eventFile.macroFilePath();
+    services.helpDirectory = helpDirectory();
+    services.lockPath = tarv::SingleInstanceLock::defaultPath();
+
+    tarv::CTarvexApp application(std::move(services));
+    std::string commandLine = tarv::joinCommandLine(static_cast<int>(arguments.size()), arguments.data());
+    application.InitInstance(commandLine, startShow, 0);
+    tarv::setCurrentInputPort(nullptr);
+    return 0;
+}

@@ -1,0 +1,171 @@
+// The scheduler as a new user meets it: started on a display with a window manager and a fresh
+// data directory, an event typed in and tried with Test, then the program started again.
+#include "tests/integration/shell/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+using namespace tarv::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFormCaption = "Tarvex Plus For Windows 1.05";
+
+std::string capture(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
+    pclose(pipe);
+    return output;
+}
+
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// Visible windows captioned like the form (its message boxes carry the same caption).
+std::vector<std::string> formWindows() {
+    std::istringstream ids(
+        capture(std::string("xdotool search --onlyvisible --name '^") + kFormCaption + "$' 2>/dev/null"));
+    std::vector<std::string> result;
+    for (std::string id; ids >> id;)
+        result.push_back(id);
+    return result;
+}
+
+struct Geometry {
+    int width = 0;
+    int height = 0;
+};
+
+Geometry geometryOf(const std::string& window) {
+    Geometry geometry;
+    std::istringstream lines(capture("xdotool getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WIDTH=", 0) == 0)
+            geometry.width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0)
+            geometry.height = std::stoi(line.substr(7));
+    }
+    return geometry;
+}
+
+// Clicks a point given in the form's dialog units (274 x 242).
+bool clickAt(const std::string& window, int x, int y) {
+    Geometry geometry = geometryOf(window);
+    int px = x * geometry.width / 274;
+    int py = y * geometry.height / 242;
+    return run("xdotool mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py) +
+               " click 1");
+}
+
+bool exited(pid_t pid) {
+    return XSession::waitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class TarvexSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tarvex-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_base = pattern;
+        fs::create_directory(m_base / "run");
+        chmod((m_base / "run").c_str(), 0700);
+        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+    }
+    void TearDown() override { fs::remove_all(m_base); }
+
+    pid_t startTarvex(XSession& session, std::string& window) {
+        pid_t pid = session.startClient(TARVEX_PROGRAM);
+        EXPECT_TRUE(XSession::waitFor([&] { return formWindows().size() == 1; }, std::chrono::seconds(20)))
+            << "the form shows";
+        window = formWindows().empty() ? std::string() : formWindows().front();
+        run("xdotool windowactivate --sync " + window + " 2>/dev/null");
+        return pid;
+    }
+
+    void exitTarvex(pid_t pid) {
+        run("xdotool key alt+x");
+        ASSERT_TRUE(XSession::waitFor([] { return formWindows().size() == 2; })) << "Exit asks first";
+        run("xdotool key alt+y");
+        EXPECT_TRUE(exited(pid)) << "Yes ends the program";
+    }
+
+    fs::path m_base;
+};
+
+} // namespace
+
+TEST_F(TarvexSession, ATypedEventRunsIsLoggedAndReloads) {
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+    fs::path marker = m_base / "touched";
+    fs::path data = m_base / "data";
+
+    std::string window;
+    pid_t first = startTarvex(session, window);
+    ASSERT_FALSE(window.empty());
+    // The focus starts in the title box; the command box is next in tab order.
+    ASSERT_TRUE(run("xdotool type --delay 25 'Touch test'"));
+    ASSERT_TRUE(run("xdotool key Tab"));
+    ASSERT_TRUE(run("xdotool type --delay 10 'touch " + marker.string() + "'"));
+    // Test is at (145, 37), 48 x 14 units.
+    ASSERT_TRUE(clickAt(window, 169, 44));
+    ASSERT_TRUE(XSession::waitFor([&] { return fs::exists(data / "tarvex.bin"); }, std::chrono::seconds(5)))
+        << "Test saves the event";
+
+    // The next due check comes within about a minute and a half of real time.
+    EXPECT_TRUE(XSession::waitFor([&] { return fs::exists(marker); }, std::chrono::seconds(95)))
+        << "the event ran";
+    std::string log = readFile(data / "tarvex.log");
+    std::regex record("Touch test\r\ntouch " + marker.string() +
+                      "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n");
+    EXPECT_TRUE(std::regex_match(log, record)) << log;
+    exitTarvex(first);
+
+    // Started again, the event is back: saving its title asks before overwriting it.
+    pid_t second = startTarvex(session, window);
+    ASSERT_TRUE(run("xdotool type --delay 25 'touch TEST'"));
+    ASSERT_TRUE(run("xdotool key Tab"));
+    ASSERT_TRUE(run("xdotool type 'true'"));
+    ASSERT_TRUE(run("xdotool key Return"));
+    EXPECT_TRUE(XSession::waitFor([] { return formWindows().size() == 2; })) << "the overwrite question";
+    run("xdotool key Escape");
+    EXPECT_TRUE(XSession::waitFor([] { return formWindows().size() == 1; }));
+    exitTarvex(second);
+}
+
+TEST_F(TarvexSession, ASecondCopyShowsNothingAndEnds) {
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+    std::string window;
+    pid_t first = startTarvex(session, window);
+    pid_t second = session.startClient(TARVEX_PROGRAM);
+    EXPECT_TRUE(exited(second));
+    EXPECT_EQ(formWindows().size(), 1u) << "the first keeps running, alone";
+    exitTarvex(first);
+}
