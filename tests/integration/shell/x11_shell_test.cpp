@@ -124,8 +124,11 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
     ASSERT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
 
-    minimize(session.display(), target);
-    ASSERT_TRUE(XSession::waitFor([&] { return !isViewable(session.display(), target); }));
+    // openbox ignores the request while it is still taking the window in, so ask until it acts.
+    ASSERT_TRUE(XSession::waitFor([&] {
+        minimize(session.display(), target);
+        return !isViewable(session.display(), target);
+    }));
     EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), target) << "a minimised window still counts as visible";
 
     EXPECT_TRUE(shell->bringForward(target));
