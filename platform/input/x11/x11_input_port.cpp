@@ -261,13 +261,16 @@ bool X11InputPort::takeInjected(const RawEvent& raw) {
     std::uint32_t now = tick();
     while (!m_injected.empty() && now - m_injected.front().tick > kInjectedExpiryMs)
         m_injected.pop_front();
-    if (m_injected.empty())
-        return false;
-    const Injected& next = m_injected.front();
-    if (next.type != raw.type || (raw.type != MotionNotify && next.detail != raw.detail))
-        return false;
-    m_injected.pop_front();
-    return true;
+    // A move to where the pointer already is makes no event, so look a little past the first.
+    constexpr std::size_t kLookahead = 4;
+    for (std::size_t i = 0; i < m_injected.size() && i < kLookahead; ++i) {
+        const Injected& next = m_injected[i];
+        if (next.type == raw.type && (raw.type == MotionNotify || next.detail == raw.detail)) {
+            m_injected.erase(m_injected.begin(), m_injected.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            return true;
+        }
+    }
+    return false;
 }
 
 void X11InputPort::processControl() {
