@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -139,6 +141,12 @@ int QtUi::messageBox(const MessageBox& box) {
                 dialog.setEscapeButton(button);
         }
     }
+    // Wide enough that the window manager need not cut the caption short.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        int captionWidth = QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle()) * 6 / 5 + 140;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     dialog.exec();
     auto chosen = ids.find(dialog.clickedButton());
     if (chosen != ids.end())
@@ -165,7 +173,13 @@ std::optional<std::string> QtUi::openFileName(const OpenFileRequest& request) {
     QStringList filters;
     for (const FileFilter& filter : parseFileFilter(request.filter)) {
         QString pattern = toQt(filter.pattern).replace(';', ' ');
-        filters << QStringLiteral("%1 (%2)").arg(toQt(filter.name), pattern);
+        QString name = toQt(filter.name);
+        // Qt reads the patterns from the name's last parentheses; a name that already shows
+        // its pattern needs no second copy.
+        if (name.endsWith(QStringLiteral("(") + pattern + QStringLiteral(")")))
+            filters << name;
+        else
+            filters << QStringLiteral("%1 (%2)").arg(name, pattern);
     }
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -65,4 +66,22 @@ TEST(QtMessageBox, DefaultCaptionStopIconAndEscape) {
 
     whenBoxShows([](QMessageBox& box) { box.reject(); });
     EXPECT_EQ(messageBox(0, "Retry?", "T", MB_RETRYCANCEL), IDCANCEL);
+}
+
+TEST(QtFileDialog, TitleAndFiltersFromTheFilterText) {
+    app();
+    QtUi ui;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Select a File");
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Executable (*.exe)", "Scripts (*.sh *.py)"}));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        dialog->reject();
+    });
+    OpenFileRequest request;
+    request.title = "Select a File";
+    request.filter = "Executable (*.exe) | *.exe | Scripts | *.sh;*.py ||";
+    EXPECT_EQ(ui.openFileName(request), std::nullopt);
+    EXPECT_FALSE(ui.showHelp("/nonexistent/help", "")) << "no page, nothing opened";
 }
