@@ -39,14 +39,25 @@ Match matchWithoutDayCount(const CEventTime& now, const CEventTime& ev) {
     return Match::BiWeeklyDayCount;
 }
 
-// Whole days counted on the local calendar: the seconds between the two moments with each
-// moment's offset from UTC added, so that a daylight-saving change between the start and now
-// neither loses nor gains a day.
+// The seconds of a local date and time counted as if the zone were UTC, so that a difference
+// of two is a difference of wall clocks; fields out of range roll over as in mktime.
+long long wallClockSeconds(std::tm fields) {
+    return static_cast<long long>(timegm(&fields));
+}
+
+// Whole days counted on the local calendar, from the start as typed to now's wall clock, so that
+// a daylight-saving change between them neither loses nor gains a day. The typed start, not its
+// absolute time: one typed in the hour a change skips converts to an hour later, which would
+// leave every later run a day short of the fortnight.
 bool isFortnightFromStart(const CEventTime& ev, std::time_t absoluteNow) {
-    const std::time_t start = ev.GetStartTime();
-    const long long localNow = static_cast<long long>(absoluteNow) + localTime(absoluteNow).tm_gmtoff;
-    const long long localStart = static_cast<long long>(start) + localTime(start).tm_gmtoff;
-    const long long days = (localNow - localStart) / 86400;
+    std::tm start{};
+    start.tm_year = ev.m_nYear - 1900;
+    start.tm_mon = ev.m_nMonth - 1;
+    start.tm_mday = ev.m_nDay;
+    start.tm_hour = To24Hour(ev.m_nHour, ev.m_nPM);
+    start.tm_min = ev.m_nMinute;
+    start.tm_sec = ev.m_nSecond;
+    const long long days = (wallClockSeconds(localTime(absoluteNow)) - wallClockSeconds(start)) / 86400;
     return days % 14 == 0;
 }
 

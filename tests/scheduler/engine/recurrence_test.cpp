@@ -241,22 +241,30 @@ TEST(RecurrenceDaylightSaving, BiWeeklyCountsCalendarDaysAcrossAClockChange) {
     // Clocks went forward on Sunday 7 April 1996 and back on Sunday 27 October 1996.
     test::ScopedTimeZone zone("EST5EDT,M4.1.0,M10.5.0");
     fake::VirtualEventLoop loop;
-    CEvent ev;
-    BuildPattern(ev.m_time, {1996, 4, 1, 9, 0, Meridiem::AM}, "Bi-Weekly");
+    const StartFields monday{1996, 4, 1, 9, 0, Meridiem::AM};
+    // Typed in the hour the clocks skipped: 2:30 on 7 April converts to 3:30.
+    const StartFields skipped{1996, 4, 7, 2, 30, Meridiem::AM};
     struct Case {
+        const StartFields& start;
         int month, day;
         bool due;
     };
-    // 15 April is 14 days less an hour after the start in absolute seconds.
-    const Case cases[] = {{4, 1, true},   {4, 8, false},   {4, 15, true},  {4, 29, true},
-                          {10, 14, true}, {10, 21, false}, {10, 28, true}, {11, 11, true}};
+    // 15 April is 14 days less an hour after the first start in absolute seconds.
+    const Case cases[] = {{monday, 4, 1, true},   {monday, 4, 8, false},   {monday, 4, 15, true},
+                          {monday, 4, 29, true},  {monday, 10, 14, true},  {monday, 10, 21, false},
+                          {monday, 10, 28, true}, {monday, 11, 11, true},  {skipped, 4, 14, false},
+                          {skipped, 4, 21, true}, {skipped, 4, 28, false}, {skipped, 5, 5, true}};
     for (const Case& c : cases) {
-        const std::time_t moment = test::localMoment(1996, c.month, c.day, 9, 0, 3);
+        CEvent ev;
+        BuildPattern(ev.m_time, c.start, "Bi-Weekly");
+        const int hour24 = To24Hour(c.start.hour, c.start.meridiem == Meridiem::PM ? 1 : 0);
+        const std::time_t moment = test::localMoment(1996, c.month, c.day, hour24, c.start.minute, 3);
         loop.clock().setNow(moment);
         CEventTime now;
         now.SetFromTime(moment);
-        EXPECT_EQ(IsDue(ev, now), c.due) << c.month << "/" << c.day;
-        EXPECT_EQ(MatchesNow(now, ev.m_time, moment), c.due) << c.month << "/" << c.day;
+        EXPECT_EQ(IsDue(ev, now), c.due) << c.start.day << " April start, " << c.month << "/" << c.day;
+        EXPECT_EQ(MatchesNow(now, ev.m_time, moment), c.due)
+            << c.start.day << " April start, " << c.month << "/" << c.day;
     }
 }
 
