@@ -2,6 +2,7 @@
 
 #include "platform/core/fake/virtual_time.h"
 #include "platform/core/window_messages.h"
+#include "platform/input/fake/fake_input_port.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 
@@ -69,6 +70,7 @@ class RecorderCommandTest : public ::testing::Test {
     void TearDown() override {
         if (isListOpen())
             RECORDER(REC_LISTEND, 0, 0);
+        SHUTDOWNRECORDER();
         loop.pump();
         FREEMACROS(client);
         recorderState() = RecorderState{};
@@ -97,6 +99,8 @@ class RecorderCommandTest : public ::testing::Test {
     }
 
     fake::VirtualEventLoop loop;
+    // Plays go to the library's playback code, which must never type into a real display.
+    fake::FakeInputPort input;
     ClientWindow mainWindow;
     ClientWindow notifyWindow;
     Hwnd mainWnd = 0;
@@ -171,13 +175,14 @@ struct FakeDde : DdeScriptRunner {
 
 TEST_F(RecorderCommandTest, DdeScriptsRunAtOnceWithTheTargetWindow) {
     FakeDde dde;
+    DdeScriptRunner& libraryDde = ddeScriptRunner();
     setDdeScriptRunner(&dde);
     const std::uint16_t script = storeMacro(MACRO_KIND_DDE, std::string("request s t i\0junk", 18));
     const std::uint16_t unterminated = storeMacro(MACRO_KIND_DDE, "debug");
     EXPECT_EQ(play(script), RS_OK);
     EXPECT_EQ(request.kindPlayed, 5);
     EXPECT_EQ(play(unterminated), RS_OK);
-    setDdeScriptRunner(nullptr);
+    setDdeScriptRunner(&libraryDde);
     ASSERT_EQ(dde.runs.size(), 2u);
     EXPECT_EQ(dde.runs[0], std::make_pair(std::string("request s t i"), Hwnd{0x1234}));
     EXPECT_EQ(dde.runs[1].first, "debug") << "the block's end ends a script without a NUL";
@@ -345,6 +350,8 @@ CountingEngines* g_engines = nullptr;
 
 TEST_F(RecorderCommandTest, TheLatestCommandFollowsWhatTheEnginesSay) {
     CountingEngines engines;
+    RecordingEngine& libraryRecording = recordingEngine();
+    PlaybackEngine& libraryPlayback = playbackEngine();
     setRecordingEngine(&engines);
     setPlaybackEngine(&engines);
     RECORDER(REC_ENDPLAY, 0, 0);
@@ -364,8 +371,8 @@ TEST_F(RecorderCommandTest, TheLatestCommandFollowsWhatTheEnginesSay) {
     EXPECT_EQ(WEP(0), 1);
     EXPECT_EQ(engines.calls,
               (std::vector<std::string>{"shutdown", "shutdown", "shutdown", "shutdown", "unload"}));
-    setRecordingEngine(nullptr);
-    setPlaybackEngine(nullptr);
+    setRecordingEngine(&libraryRecording);
+    setPlaybackEngine(&libraryPlayback);
     g_engines = nullptr;
 }
 
