@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -123,9 +124,10 @@ QRect QtDialogWindow::toPixels(int x, int y, int cx, int cy) const {
 }
 
 void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
-    QFont font(toQt(dialogTemplate.fontName));
+    // The template's font ("MS Sans Serif" or "Helv") becomes the desktop's sans-serif font at
+    // the template's size; the layout follows that font's measures, so nothing overlaps.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     font.setPointSize(dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8);
     m_widget->setFont(font);
     QFontMetrics metrics(font);
