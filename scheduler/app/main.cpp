@@ -78,8 +78,19 @@ class NoMacroPlayer final : public tarv::EventMacroPlayer {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt would abort with a terse note of its own; say what is missing and how to get it.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr,
+                     "tarvex: no X display (DISPLAY is empty). Start tarvex from a desktop session, or\n"
+                     "        for a throwaway one: Xvfb :5 & DISPLAY=:5 %s\n",
+                     argv[0]);
+        return 1;
+    }
     QApplication app(argc, argv);
     app.setApplicationName("tarvex");
+    // The program ends with the form's Exit and nothing else, whatever windows come and go.
+    app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QPixmap(tarv::res::tarvexIconXpm())));
     if (QStyleFactory::keys().contains("Fusion"))
         app.setStyle(QStyleFactory::create("Fusion"));

@@ -4,6 +4,11 @@
 #include "tests/scheduler/app/form_fixture.h"
 
 #include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace tarv;
 
@@ -42,6 +47,27 @@ TEST(SingleInstance, ASecondHolderIsRefusedUntilTheFirstEnds) {
     }
     SingleInstanceLock third(path);
     EXPECT_TRUE(third.acquire()) << "the lock goes with its holder";
+    std::filesystem::remove(path);
+}
+
+TEST(SingleInstance, ProgramsStartedByTheHolderDoNotKeepTheLock) {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("tarvex-child-" + std::to_string(getpid()))).string();
+    pid_t child = -1;
+    {
+        SingleInstanceLock holder(path);
+        ASSERT_TRUE(holder.acquire());
+        // An event's command outlives the scheduler; it must not keep a restart from running.
+        char shell[] = "/bin/sh";
+        char dashC[] = "-c";
+        char command[] = "sleep 30";
+        char* argv[] = {shell, dashC, command, nullptr};
+        ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    }
+    SingleInstanceLock restarted(path);
+    EXPECT_TRUE(restarted.acquire());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
     std::filesystem::remove(path);
 }
 
