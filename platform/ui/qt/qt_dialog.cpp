@@ -233,6 +233,10 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
             auto* combo = new QComboBox(m_widget);
             combo->setEditable(control.kind == ControlKind::DropDownCombo);
             combo->setInsertPolicy(QComboBox::NoInsert);
+            // No completion popup: the original lists never offered one, and Enter in it
+            // could turn a new title into an existing one.
+            if (combo->isEditable())
+                combo->setCompleter(nullptr);
             combo->setMaxVisibleItems(std::max(4, control.cy / 10));
             int id = control.id;
             QObject::connect(combo, &QComboBox::activated, m_widget,
