@@ -46,7 +46,8 @@ CEventForm::~CEventForm() {
     m_tick.reset();
     if (theBaseData.m_pMainForm == this)
         theBaseData.m_pMainForm = nullptr;
-    *m_alive = false;
+    m_pWnd = nullptr;
+    m_window.reset();
 }
 
 bool CEventForm::Create() {
@@ -390,7 +391,8 @@ void CEventForm::onCommand(int id, int notifyCode) {
 }
 
 void CEventForm::onSize(bool minimized) {
-    m_pWnd->setCaption(minimized ? kAppTitleIcon : kAppTitle);
+    if (m_pWnd)
+        m_pWnd->setCaption(minimized ? kAppTitleIcon : kAppTitle);
 }
 
 LResult CEventForm::handleMessage(Message message, WParam wParam, LParam lParam) {

@@ -72,7 +72,7 @@ void QtDialogWidget::closeEvent(QCloseEvent* event) {
 void QtDialogWidget::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        m_window.handler().onSize(isMinimized());
+        m_window.sizeChanged(isMinimized());
 }
 
 // Enter in a multi-line edit without kWantReturn presses the default button, as in a dialog
@@ -107,6 +107,7 @@ QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, D
 }
 
 QtDialogWindow::~QtDialogWindow() {
+    m_destroying = true;
     if (m_loop)
         m_loop->quit();
     m_ui.unregisterWidget(m_hwnd);
@@ -593,7 +594,13 @@ void QtDialogWindow::enterPressed() {
 }
 
 void QtDialogWindow::command(int id, int notifyCode) {
-    m_handler.onCommand(id, notifyCode);
+    if (!m_destroying)
+        m_handler.onCommand(id, notifyCode);
+}
+
+void QtDialogWindow::sizeChanged(bool minimized) {
+    if (!m_destroying)
+        m_handler.onSize(minimized);
 }
 
 int QtDialogWindow::exec() {

@@ -85,6 +85,7 @@ class QtDialogWindow final : public DialogWindow {
 
     void enterPressed();
     void command(int id, int notifyCode);
+    void sizeChanged(bool minimized);
 
   private:
     void build(const DialogTemplate& dialogTemplate);
@@ -105,6 +106,8 @@ class QtDialogWindow final : public DialogWindow {
     int m_requestedFocus = 0;
     bool m_ended = false;
     bool m_flashed = false;
+    // Set once destruction begins: whatever Qt reports then must not reach the handler.
+    bool m_destroying = false;
     int m_endCode = 0;
     QEventLoop* m_loop = nullptr;
 };
