@@ -351,8 +351,16 @@ CommandResult Playback::pausePrompt() {
 }
 
 LResult Playback::userPauseKey(int code, WParam virtualKey, LParam keyData) {
-    if (virtualKey != VirtualKey::Return)
-        return hookInputPort().callNextHook(m_keyboardHook, code, virtualKey, keyData);
+    if (virtualKey != VirtualKey::Return) {
+        // The older hook may be a client's KEYBOARDPROC, which comes back here; it holds no
+        // next hook of its own, so it answers 0 instead of passing on round and round.
+        if (m_passingKeyOn)
+            return 0;
+        m_passingKeyOn = true;
+        LResult result = hookInputPort().callNextHook(m_keyboardHook, code, virtualKey, keyData);
+        m_passingKeyOn = false;
+        return result;
+    }
     if (!(static_cast<std::uint32_t>(keyData) & KeyDataPreviouslyDown))
         return 1;
     removeKeyboardHook();

@@ -50,6 +50,7 @@ class Playback final : public PlaybackEngine {
     bool m_hookInstalled = false;
     HookHandle m_keyboardHook = 0;
     bool m_keyboardHookInstalled = false;
+    bool m_passingKeyOn = false;
 };
 
 Playback& playback();

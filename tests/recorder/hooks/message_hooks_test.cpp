@@ -92,6 +92,24 @@ TEST_F(MessageHooksTest, NothingIsReportedWhileRecordingOrPlaying) {
     EXPECT_EQ(mainWindow.only(WM_RECORDER_HOTKEY).size(), 1u) << "and again once the playback is over";
 }
 
+TEST_F(MessageHooksTest, AUserPauseWorksBesideTheClientsKeyboardProcedure) {
+    const std::uint16_t macro = storeMacro(
+        {keyRecord(WM_KEYDOWN, 0x13, 0), keyRecord(WM_KEYUP, 0x13, 10), keyRecord(WM_KEYDOWN, 'B', 20)});
+    request.macro = macro;
+    command(REC_PLAY);
+    loop.advance(1000);
+    ASSERT_TRUE(rec::userPauseActive());
+    // The pause passes X on to the older keyboard hook, which is the client's KEYBOARDPROC.
+    input.keyDown('X');
+    input.keyUp('X');
+    EXPECT_TRUE(mainWindow.only(WM_RECORDER_HOTKEY).empty());
+    input.keyDown(VirtualKey::Return);
+    input.keyUp(VirtualKey::Return);
+    EXPECT_FALSE(rec::userPauseActive());
+    loop.advance(1000);
+    EXPECT_EQ(input.injections().size(), 3u);
+}
+
 TEST_F(MessageHooksTest, ShellReportsCreatedAndDestroyedWindows) {
     input.windowCreated(0x4000001);
     EXPECT_TRUE(mainWindow.only(WM_RECORDER_WINDOWCREATED).empty()) << "creation is posted";
