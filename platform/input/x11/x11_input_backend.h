@@ -81,7 +81,7 @@ class X11InputPort final : public InputPortBase {
     std::vector<RawEvent> m_raw;
     std::deque<Injected> m_injected;
     std::array<std::uint8_t, 256> m_typedKeycode{}; // keycode each injected virtual key went down on
-    std::array<bool, 256> m_keycodeDown{};
+    std::array<std::uint8_t, 256> m_pressedAs{};    // virtual key each keycode went down as, 0 when up
     bool m_altDown = false;
     bool m_ctrlDown = false;
     bool m_keySinceAlt = false;

@@ -208,8 +208,12 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
         // Ctrl+Pause is Break, as on a PC keyboard.
         if (vk == VirtualKey::Pause && m_ctrlDown)
             vk = VirtualKey::Cancel;
+        // A release belongs to the key that went down, though Ctrl may have come up between.
+        if (!press && m_pressedAs[raw.detail] != 0)
+            vk = m_pressedAs[raw.detail];
         if (vk == 0)
             return;
+        m_pressedAs[raw.detail] = press ? vk : 0;
         bool sys;
         if (vk == VirtualKey::Menu) {
             sys = !m_ctrlDown && (press || !m_keySinceAlt);
@@ -222,7 +226,6 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
             if (vk == VirtualKey::Control)
                 m_ctrlDown = press;
         }
-        m_keycodeDown[raw.detail] = press;
         event.message = press ? (sys ? InputMessage::SysKeyDown : InputMessage::KeyDown)
                               : (sys ? InputMessage::SysKeyUp : InputMessage::KeyUp);
         auto scanCode = static_cast<std::uint16_t>((raw.detail - 8) & 0xFF);

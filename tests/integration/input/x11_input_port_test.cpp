@@ -218,21 +218,33 @@ TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
 }
 
 TEST_F(X11InputPortTest, CtrlBreakIsPressedSinceLastReadUntilRead) {
-    m_port->asyncKeyState(VirtualKey::Cancel);
-    typistKey(XK_Control_L, true);
-    typistTap(XK_Pause);
-    typistKey(XK_Control_L, false);
-    std::vector<EventMsg> recorded;
-    m_port->installJournalRecordHook([&](int, WParam, EventMsg* event) -> LResult {
-        recorded.push_back(*event);
-        return 0;
-    });
-    ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 4; }, [&] { step(); }));
-    EXPECT_EQ(recorded[1].paramL & 0xFF, VirtualKey::Cancel);
-    AsyncKeyState first = m_port->asyncKeyState(VirtualKey::Cancel);
-    EXPECT_FALSE(first.down);
-    EXPECT_TRUE(first.pressedSinceLastRead);
-    EXPECT_FALSE(m_port->asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+    // Ctrl may come up before Break does; the release still belongs to Break.
+    for (bool ctrlUpFirst : {false, true}) {
+        SCOPED_TRACE(ctrlUpFirst);
+        m_port->asyncKeyState(VirtualKey::Cancel);
+        typistKey(XK_Control_L, true);
+        typistKey(XK_Pause, true);
+        if (ctrlUpFirst)
+            typistKey(XK_Control_L, false);
+        typistKey(XK_Pause, false);
+        if (!ctrlUpFirst)
+            typistKey(XK_Control_L, false);
+        std::vector<EventMsg> recorded;
+        HookHandle hook = m_port->installJournalRecordHook([&](int, WParam, EventMsg* event) -> LResult {
+            recorded.push_back(*event);
+            return 0;
+        });
+        ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 4; }, [&] { step(); }));
+        EXPECT_EQ(recorded[1].paramL & 0xFF, VirtualKey::Cancel);
+        const std::size_t breakUp = ctrlUpFirst ? 3 : 2;
+        EXPECT_EQ(+recorded[breakUp].message, InputMessage::KeyUp);
+        EXPECT_EQ(recorded[breakUp].paramL & 0xFF, VirtualKey::Cancel);
+        AsyncKeyState first = m_port->asyncKeyState(VirtualKey::Cancel);
+        EXPECT_FALSE(first.down);
+        EXPECT_TRUE(first.pressedSinceLastRead);
+        EXPECT_FALSE(m_port->asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+        m_port->removeHook(hook);
+    }
 }
 
 TEST_F(X11InputPortTest, PlayedEventsAreNotOfferedAsTheUsersKeys) {
