@@ -171,6 +171,8 @@ CommandResult Playback::play(RecorderRequest* request) {
     }
     header.playIndex = 0;
     header.kind = tick();
+    // A resume still pending belongs to a pass that ended before it played on.
+    m_resumeTick.reset();
     macro.setHeader(header);
     xglobal().unlock(m_current);
     if (header.recordCount == 0) {

@@ -282,6 +282,27 @@ TEST_F(PlaybackTest, CtrlBreakAsAPauseBeginsDoesNotResumeBeforeThePauseEnds) {
     EXPECT_EQ(notifications().size(), 1u);
 }
 
+TEST_F(PlaybackTest, APlaybackEndedInAPauseAfterYesLeavesTheNextOnItsOwnClock) {
+    const std::uint16_t paused =
+        storeMacro({keyRecord(WM_KEYDOWN, 'A', 0), MacroRecord{WM_RECORDER_TIMEDPAUSE, 2, 2, 100},
+                    keyRecord(WM_KEYUP, 'A', 200)});
+    boxes.answerBox(ui::IDYES);
+    play(paused);
+    runOut(50);
+    input.ctrlBreak();
+    runOut(5000);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    command(REC_ENDPLAY, 1);
+
+    runOut(5000);
+    const std::uint16_t next = storeMacro({keyRecord(WM_KEYDOWN, 'B', 0), keyRecord(WM_KEYUP, 'B', 1000)});
+    input.clearCaptures();
+    const std::uint32_t start = loop.clock().tickCount();
+    play(next);
+    runOut();
+    EXPECT_EQ(injectedOffsets(start), (std::vector<std::uint32_t>{1, 1000}));
+}
+
 TEST_F(PlaybackTest, EndOfASystemModalBoxEndsThePlayback) {
     const std::uint16_t macro = storeMacro({keyRecord(WM_KEYDOWN, 'A', 0), keyRecord(WM_KEYUP, 'A', 1000)});
     request.repeat = 2;
