@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,13 @@ namespace {
 
 constexpr std::string_view LINE_END = "\r\n";
 
+// The C locale whatever the desktop's: the toolkit sets the process locale from the
+// environment, and many locales have no AM/PM text, which would leave the time ambiguous.
 std::string formatTime(const char* format, const std::tm& fields) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     char text[64];
-    std::size_t length = std::strftime(text, sizeof text, format, &fields);
+    std::size_t length = cLocale ? strftime_l(text, sizeof text, format, &fields, cLocale)
+                                 : std::strftime(text, sizeof text, format, &fields);
     return std::string(text, length);
 }
 

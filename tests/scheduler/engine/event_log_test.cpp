@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -64,6 +66,31 @@ TEST_F(EventLogTest, RecordsFollowOneAnotherWhole) {
                                        "\r\n07/10/95\r\n09:00 AM\r\n"
                                        "Late\r\nx\r\n12/31/99\r\n11:59 PM\r\n"
                                        "\r\n\r\n01/01/00\r\n12:05 PM\r\n");
+}
+
+TEST_F(EventLogTest, TheTimeKeepsItsAmPmUnderADesktopLocaleWithout) {
+    // Like de_DE or fr_FR, a locale whose AM/PM texts are empty, built here for the test.
+    std::ofstream(m_directory.file("noampm.src"))
+        << "LC_TIME\n"
+           "abday \"S\";\"M\";\"T\";\"W\";\"T\";\"F\";\"S\"\n"
+           "day \"S\";\"M\";\"T\";\"W\";\"T\";\"F\";\"S\"\n"
+           "abmon \"1\";\"2\";\"3\";\"4\";\"5\";\"6\";\"7\";\"8\";\"9\";\"10\";\"11\";\"12\"\n"
+           "mon \"1\";\"2\";\"3\";\"4\";\"5\";\"6\";\"7\";\"8\";\"9\";\"10\";\"11\";\"12\"\n"
+           "d_t_fmt \"%d.%m.%Y %T\"\nd_fmt \"%d.%m.%Y\"\nt_fmt \"%T\"\n"
+           "am_pm \"\";\"\"\nt_fmt_ampm \"\"\n"
+           "END LC_TIME\n";
+    std::string build = "localedef -c -f ANSI_X3.4-1968 -i " + m_directory.file("noampm.src") + " " +
+                        m_directory.file("noampm") + " >/dev/null 2>&1";
+    (void)std::system(build.c_str());
+    setenv("LOCPATH", m_directory.path().c_str(), 1);
+    const bool switched = std::setlocale(LC_TIME, "noampm") != nullptr;
+    unsetenv("LOCPATH");
+    if (!switched)
+        GTEST_SKIP() << "no localedef to build a locale with";
+
+    std::string record = formatLogRecord(event("Evening", "x"), test::localMoment(1995, 7, 10, 21, 5));
+    std::setlocale(LC_TIME, "C");
+    EXPECT_EQ(record, "Evening\r\nx\r\n07/10/95\r\n09:05 PM\r\n");
 }
 
 TEST_F(EventLogTest, ARecordThatCannotBeWrittenIsLostWithoutTrace) {
