@@ -50,7 +50,13 @@ std::string readProgramLink(std::uint32_t pid) {
     ssize_t length = readlink(link.c_str(), target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
         return {};
-    return std::string(target, static_cast<std::size_t>(length));
+    std::string program(target, static_cast<std::size_t>(length));
+    // A program whose file was updated or removed while it runs is still that program; the
+    // kernel only marks the link.
+    constexpr std::string_view DELETED_MARK = " (deleted)";
+    if (program.ends_with(DELETED_MARK) && access(program.c_str(), F_OK) != 0)
+        program.resize(program.size() - DELETED_MARK.size());
+    return program;
 }
 
 } // namespace

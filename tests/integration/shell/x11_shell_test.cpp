@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <xcb/xcb.h>
 
@@ -134,6 +135,24 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     EXPECT_TRUE(shell->bringForward(target));
     EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
     EXPECT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
+}
+
+TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
+    XSession session(WindowManager::None);
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(session.display().c_str());
+    ASSERT_TRUE(shell);
+    std::string program = ::testing::TempDir() + "tarvex-updated-" + std::to_string(getpid());
+    std::filesystem::copy_file(TARGET_CLIENT, program);
+    session.startClient(program);
+    ASSERT_TRUE(XSession::waitFor([&] { return windowOf(*shell, program) != 0; }));
+
+    // A package update puts a new file in its place.
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(OTHER_CLIENT, program);
+    EXPECT_NE(windowOf(*shell, program), 0u);
+    std::filesystem::remove(program);
+    EXPECT_NE(windowOf(*shell, program), 0u);
 }
 
 TEST(X11ShellSession, EndsTheSessionThroughTheConfiguredCommand) {
