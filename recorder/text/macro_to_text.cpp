@@ -50,12 +50,12 @@ class TextBlock {
 
     bool reserveForRecord() { return m_size - m_length >= kRecordReserve || grow(); }
     bool reserveForWord(std::size_t length) { return m_length + length <= m_size - kGrowthStep || grow(); }
+    // A whole-macro text is written whole: its block is made large enough at once, past the
+    // ceiling that bounds the text of an event macro.
     bool reserve(std::size_t length) {
-        while (m_length + length >= m_size) {
-            if (!grow())
-                return false;
-        }
-        return true;
+        const std::size_t steps = (m_length + length) / kGrowthStep + 1;
+        const auto needed = static_cast<std::uint32_t>(steps * kGrowthStep);
+        return needed <= m_size || resize(needed);
     }
 
     void append(std::string_view bytes) {
@@ -76,14 +76,18 @@ class TextBlock {
             m_cut = true;
             return false;
         }
+        return resize(m_size + kGrowthStep);
+    }
+
+    bool resize(std::uint32_t size) {
         memUnlock(m_handle);
-        bool grown = memReAlloc(m_handle, m_size + kGrowthStep, kTextFlags) != 0;
+        bool grown = memReAlloc(m_handle, size, kTextFlags) != 0;
         m_data = static_cast<char*>(memLock(m_handle));
         if (!grown) {
             m_cut = true;
             return false;
         }
-        m_size += kGrowthStep;
+        m_size = size;
         return true;
     }
 

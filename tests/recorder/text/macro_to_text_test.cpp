@@ -113,10 +113,12 @@ TEST(MacroToText, WholeMacroKinds) {
     unterminated.resize(unterminated.size() - 2);
     EXPECT_EQ(convert(unterminated).text, "_execute   abc");
 
-    std::string longScript = "_dde " + std::string(1000, 'x');
+    // Longer than the largest text of an event macro, and still not cut.
+    std::string longScript = "_dde " + std::string(40000, 'x');
     Text dde = convert(specialBlock(MACRO_KIND_DDE, longScript));
     EXPECT_EQ(dde.text, longScript);
     EXPECT_GT(dde.blockSize, longScript.size());
+    EXPECT_FALSE(dde.cut);
 }
 
 TEST(MacroToText, NoBlockGivesAnEmptyText) {
