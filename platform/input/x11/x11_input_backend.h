@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
+#include <bitset>
 #include <deque>
 #include <map>
 #include <memory>
@@ -68,6 +69,8 @@ class X11InputPort final : public InputPortBase {
     void noteInjected(int type, std::uint8_t detail);
     void refreshClientList();
     void scheduleRestore();
+    void stopServerRepeat(std::uint8_t keycode);
+    void restoreServerRepeat();
 
     Display* m_control;
     Display* m_data;
@@ -90,6 +93,8 @@ class X11InputPort final : public InputPortBase {
     bool m_useClientList = false;
     int m_xkbEventBase = -1;
     std::set<Window> m_topLevels;
+    std::bitset<256> m_repeatChecked;
+    std::vector<std::uint8_t> m_repeatStopped;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

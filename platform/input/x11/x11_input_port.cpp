@@ -156,6 +156,7 @@ X11InputPort::~X11InputPort() {
             XUngrabKey(m_control, keycode, AnyModifier, root);
     }
     m_keys.restoreSpares();
+    restoreServerRepeat();
     if (m_context) {
         XRecordDisableContext(m_control, m_context);
         XRecordFreeContext(m_control, m_context);
@@ -354,6 +355,8 @@ void X11InputPort::inject(const EventMsg& event) {
         if (keycode == 0)
             return;
         m_keys.setHeld(keycode, press);
+        if (press)
+            stopServerRepeat(keycode);
         XTestFakeKeyEvent(m_control, keycode, press ? True : False, CurrentTime);
         noteInjected(press ? KeyPress : KeyRelease, keycode);
     } else if (isMouseMessage(event.message)) {
@@ -393,6 +396,7 @@ void X11InputPort::inject(const EventMsg& event) {
 }
 
 void X11InputPort::playbackStopped() {
+    restoreServerRepeat();
     if (m_keys.hasBoundSpares())
         scheduleRestore();
 }
@@ -417,6 +421,38 @@ void X11InputPort::hooksChanged() {
         loop->stopTimer(m_nudgeTimer);
         m_nudgeTimer = 0;
     }
+}
+
+// The server repeats a key that XTEST holds down, as a keyboard would; a macro carries the
+// repeats that were recorded, so a played key must not repeat on its own as well. The setting is
+// the display's, per key; the user's own keys matter little while a macro plays, and get it
+// back when the playback stops or pauses.
+void X11InputPort::stopServerRepeat(std::uint8_t keycode) {
+    if (m_repeatChecked[keycode])
+        return;
+    m_repeatChecked[keycode] = true;
+    XKeyboardState state;
+    XGetKeyboardControl(m_control, &state);
+    if (!(state.auto_repeats[keycode / 8] & (1 << (keycode % 8))))
+        return;
+    XKeyboardControl control;
+    control.key = keycode;
+    control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(m_control, KBKey | KBAutoRepeatMode, &control);
+    m_repeatStopped.push_back(keycode);
+}
+
+void X11InputPort::restoreServerRepeat() {
+    for (std::uint8_t keycode : m_repeatStopped) {
+        XKeyboardControl control;
+        control.key = keycode;
+        control.auto_repeat_mode = AutoRepeatModeOn;
+        XChangeKeyboardControl(m_control, KBKey | KBAutoRepeatMode, &control);
+    }
+    if (!m_repeatStopped.empty())
+        XFlush(m_control);
+    m_repeatStopped.clear();
+    m_repeatChecked.reset();
 }
 
 void X11InputPort::scheduleRestore() {

@@ -1,5 +1,6 @@
 // The X11 input port on a throwaway Xvfb display: what RECORD reports, what XTEST types into
 // a client, under US, German and French layouts.
+#include "platform/core/clock.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/input/x11/x11_input_port.h"
 #include "tests/integration/input/xvfb_display.h"
@@ -191,6 +192,38 @@ TEST_F(X11InputPortTest, PlaybackTypesTheSameCharactersUnderOtherLayouts) {
         ASSERT_TRUE(pollUntil([&] { return m_client->text().size() >= expected.size(); }, [&] { step(); }));
         EXPECT_EQ(m_client->text(), expected);
     }
+}
+
+TEST_F(X11InputPortTest, AKeyHeldByPlaybackTypesOnlyTheRepeatsItPlays) {
+    // Q held for a second, well past the server's repeat delay.
+    const std::vector<EventMsg> events = typing({{'Q', true}, {'Q', false}});
+    std::size_t next = 0;
+    std::uint32_t releaseDue = 0;
+    HookHandle hook = 0;
+    hook = m_port->installJournalPlaybackHook([&](int code, WParam, EventMsg* event) -> LResult {
+        if (code == HC_GETNEXT) {
+            *event = events[next];
+            if (next == 0)
+                return 0;
+            const std::uint32_t now = currentClock().tickCount();
+            if (releaseDue == 0)
+                releaseDue = now + 1000;
+            return releaseDue > now ? static_cast<LResult>(releaseDue - now) : 0;
+        }
+        if (code == HC_SKIP && ++next == events.size())
+            m_port->removeHook(hook);
+        return 0;
+    });
+    ASSERT_TRUE(pollUntil([&] { return !m_port->playbackHookInstalled(); }, [&] { step(); }));
+    pollUntil([] { return false; }, [&] { step(); }, 200);
+    EXPECT_EQ(m_client->text(), "q");
+
+    // The user's own keys still repeat once the playback is over.
+    m_client->clear();
+    typistKey(XK_k, true);
+    pollUntil([] { return false; }, [&] { step(); }, 1000);
+    typistKey(XK_k, false);
+    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 2; }, [&] { step(); }));
 }
 
 TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
