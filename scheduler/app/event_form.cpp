@@ -276,13 +276,21 @@ void CEventForm::DeleteEvent() {
         return;
     // FIXME: the password step joins here with the password dialog; until then no password is set.
     CEvent& event = *theBaseData.m_events[index];
-    if (event.m_bWarningOpen) {
+    auto refuseWhileWarned = [&] {
+        if (!event.m_bWarningOpen)
+            return false;
         MessageBox("This event cannot be deleted.\nIt is currently in snooze mode.",
                    ui::MB_OK | ui::MB_ICONINFORMATION);
+        return true;
+    };
+    if (refuseWhileWarned())
         return;
-    }
     if (MessageBox("Are you sure you want to delete " + event.m_strTitle + "?",
                    ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    // The clock runs while the question waits: the event's warning window may have opened,
+    // and that window holds on to the event.
+    if (refuseWhileWarned())
         return;
     theBaseData.removeEvent(index);
     Reset();

@@ -105,6 +105,26 @@ TEST_F(WarningTest, DeleteIsRefusedWhileSnoozed) {
     EXPECT_EQ(theBaseData.m_events.size(), 1u);
 }
 
+TEST_F(WarningTest, DeleteIsRefusedWhenTheWindowOpensDuringTheQuestion) {
+    CEvent& event = warnedEvent();
+    start();
+    selectTitle("Backup");
+    // The clock goes on while the question waits; the event comes due and its window opens.
+    boxes.onBox([&](const ui::MessageBox& box) {
+        if (box.style & ui::MB_YESNOCANCEL)
+            seconds(50);
+        return ui::IDYES;
+    });
+    w().click(IDC_DELETE);
+    EXPECT_EQ(boxes.boxTexts(),
+              (std::vector<std::string>{"Are you sure you want to delete Backup?",
+                                        "This event cannot be deleted.\nIt is currently in snooze mode."}));
+    ASSERT_EQ(theBaseData.m_events.size(), 1u);
+    EXPECT_EQ(event.m_bWarningOpen, 1);
+    seconds(300);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"Backup"}));
+}
+
 TEST_F(WarningTest, EscapeHidesAndTheCountdownGoesOn) {
     warnedEvent();
     openWindow();
