@@ -80,8 +80,9 @@ void QtDialogWidget::changeEvent(QEvent* event) {
 bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The keypad's Enter is the same key to the original platform.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             m_window.enterPressed();
             return true;
         }

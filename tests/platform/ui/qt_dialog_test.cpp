@@ -139,11 +139,14 @@ TEST_F(QtDialogTest, ButtonsKeysAndChecks) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(widget, &escape);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent keypadEnter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
     QApplication::sendEvent(static_cast<QtDialogWindow&>(*dialog).control(12), &enter);
+    QApplication::sendEvent(static_cast<QtDialogWindow&>(*dialog).control(12), &keypadEnter);
     QApplication::sendEvent(static_cast<QtDialogWindow&>(*dialog).control(13), &enter);
     widget->close();
     EXPECT_EQ(handler.commands,
-              (std::vector<std::pair<int, int>>{{IDCANCEL, kClicked}, {1, kClicked}, {IDCANCEL, kClicked}}))
+              (std::vector<std::pair<int, int>>{
+                  {IDCANCEL, kClicked}, {1, kClicked}, {1, kClicked}, {IDCANCEL, kClicked}}))
         << "Escape and Close give IDCANCEL; Enter in a plain multi-line edit presses the default button";
     EXPECT_TRUE(widget->isVisible()) << "the handler decides whether Close hides";
     auto* description = static_cast<QPlainTextEdit*>(static_cast<QtDialogWindow&>(*dialog).control(13));
