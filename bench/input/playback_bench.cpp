@@ -9,6 +9,7 @@
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
 #include "tests/integration/input/xvfb_display.h"
+#include "tests/recorder/macro_store_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,17 +60,7 @@ struct Bench {
     }
 
     std::uint16_t storeMacro(const std::vector<MacroRecord>& records) {
-        const auto size =
-            static_cast<std::uint32_t>(sizeof(MacroHeader) + records.size() * sizeof(MacroRecord));
-        XHandle handle = XGLOBALALLOC(MemFlags::Movable | MemFlags::ZeroInit, size);
-        auto* bytes = static_cast<std::uint8_t*>(XGLOBALLOCK(handle));
-        MacroHeader header{static_cast<std::uint16_t>(records.size()), 0, 0};
-        std::memcpy(bytes, &header, sizeof header);
-        std::memcpy(bytes + sizeof header, records.data(), records.size() * sizeof(MacroRecord));
-        XGLOBALUNLOCK(handle);
-        int slot = rec::macroStore().firstFreeSlot(recorderClient - 1);
-        rec::macroStore().setSlot(recorderClient - 1, slot, handle);
-        return static_cast<std::uint16_t>(slot + 1);
+        return test::storeEventMacro(recorderClient, records);
     }
 
     void play(std::uint16_t macro, std::uint16_t speed) {

@@ -8,6 +8,7 @@
 #include "scheduler/engine/recurrence.h"
 #include "scheduler/engine/timed_pause.h"
 #include "scheduler/engine/warning_windows.h"
+#include "tests/scheduler/engine/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,18 +47,6 @@ class NoPause final : public TimedPauseReceiver {
     void timePauseDone() override {}
 };
 
-std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
-
 void fillEvents(CBaseData& data) {
     std::mt19937 random(1995);
     std::uniform_int_distribution<int> frequency(0, static_cast<int>(kFrequencyTable.size()) - 1);
@@ -88,7 +77,7 @@ void BM_DueCheckTick(benchmark::State& state) {
     NoDisplay display;
     NoPause pause;
     ClockTick clockTick(data, runner, warnings, display, pause);
-    std::time_t minute = localMoment(1995, 7, 10, 9, 0, 0);
+    std::time_t minute = test::localMoment(1995, 7, 10, 9, 0, 0);
     for (auto _ : state) {
         state.PauseTiming();
         loop.clock().setNow(minute - 15);
@@ -110,7 +99,7 @@ void BM_IsDuePass(benchmark::State& state) {
     fake::VirtualEventLoop loop;
     CBaseData data;
     fillEvents(data);
-    std::time_t minute = localMoment(1995, 7, 10, 9, 0, 0);
+    std::time_t minute = test::localMoment(1995, 7, 10, 9, 0, 0);
     long due = 0;
     for (auto _ : state) {
         loop.clock().setNow(minute);

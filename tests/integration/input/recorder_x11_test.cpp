@@ -9,6 +9,7 @@
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
 #include "tests/integration/input/xvfb_display.h"
+#include "tests/recorder/macro_store_support.h"
 
 #include <gtest/gtest.h>
 
@@ -93,17 +94,7 @@ class RecorderX11Test : public ::testing::Test {
     }
 
     std::vector<MacroRecord> macroRecords(std::uint16_t macro) {
-        std::vector<MacroRecord> records;
-        XHandle handle = rec::macroStore().slot(m_client - 1, macro - 1);
-        auto* bytes = static_cast<const std::uint8_t*>(XGLOBALLOCK(handle));
-        if (!bytes)
-            return records;
-        MacroHeader header;
-        std::memcpy(&header, bytes, sizeof header);
-        records.resize(header.recordCount);
-        std::memcpy(records.data(), bytes + sizeof header, records.size() * sizeof(MacroRecord));
-        XGLOBALUNLOCK(handle);
-        return records;
+        return test::storedEventRecords(m_client, macro);
     }
 
     // Records what the typist types until Ctrl+Break stops the recording.
@@ -209,13 +200,7 @@ TEST_F(RecorderX11Test, UserPauseKeepsEnterFromTheClientAndResumesOnIt) {
         {WM_KEYDOWN, 'A', 1, 0}, {WM_KEYUP, 'A', 1, 10},   {WM_KEYDOWN, 0x13, 1, 20},
         {WM_KEYUP, 0x13, 1, 30}, {WM_KEYDOWN, 'B', 1, 40}, {WM_KEYUP, 'B', 1, 50},
     };
-    XHandle handle = XGLOBALALLOC(0x42, static_cast<std::uint32_t>(8 + records.size() * sizeof(MacroRecord)));
-    auto* bytes = static_cast<std::uint8_t*>(XGLOBALLOCK(handle));
-    MacroHeader header{static_cast<std::uint16_t>(records.size()), 0, 0};
-    std::memcpy(bytes, &header, sizeof header);
-    std::memcpy(bytes + sizeof header, records.data(), records.size() * sizeof(MacroRecord));
-    XGLOBALUNLOCK(handle);
-    rec::macroStore().setSlot(m_client - 1, 0, handle);
+    test::storeEventMacro(m_client, records, 0);
 
     m_textClient = std::make_unique<TextClient>(s_display->name());
     m_request.macro = 1;

@@ -13,6 +13,7 @@
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
+#include "tests/recorder/macro_store_support.h"
 
 #include <gtest/gtest.h>
 
@@ -88,33 +89,12 @@ class HookTest : public ::testing::Test {
 
     // Stores an event macro; returns its macro number.
     std::uint16_t storeMacro(const std::vector<MacroRecord>& records) {
-        const auto size =
-            static_cast<std::uint32_t>(sizeof(MacroHeader) + records.size() * sizeof(MacroRecord));
-        XHandle handle = XGLOBALALLOC(MemFlags::Movable | MemFlags::ZeroInit, size);
-        auto* bytes = static_cast<std::uint8_t*>(XGLOBALLOCK(handle));
-        MacroHeader header{static_cast<std::uint16_t>(records.size()), 0, 0};
-        std::memcpy(bytes, &header, sizeof header);
-        if (!records.empty())
-            std::memcpy(bytes + sizeof header, records.data(), records.size() * sizeof(MacroRecord));
-        XGLOBALUNLOCK(handle);
-        int slot = rec::macroStore().firstFreeSlot(client - 1);
-        rec::macroStore().setSlot(client - 1, slot, handle);
-        return static_cast<std::uint16_t>(slot + 1);
+        return test::storeEventMacro(client, records);
     }
 
     // The records of a stored macro, by its recordCount.
     std::vector<MacroRecord> macroRecords(std::uint16_t macro) {
-        std::vector<MacroRecord> records;
-        XHandle handle = rec::macroStore().slot(client - 1, macro - 1);
-        auto* bytes = static_cast<const std::uint8_t*>(XGLOBALLOCK(handle));
-        if (!bytes)
-            return records;
-        MacroHeader header;
-        std::memcpy(&header, bytes, sizeof header);
-        records.resize(header.recordCount);
-        std::memcpy(records.data(), bytes + sizeof header, records.size() * sizeof(MacroRecord));
-        XGLOBALUNLOCK(handle);
-        return records;
+        return test::storedEventRecords(client, macro);
     }
 
     fake::VirtualEventLoop loop;
