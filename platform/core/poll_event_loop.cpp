@@ -32,7 +32,9 @@ EventLoop::TimerId PollEventLoop::startTimer(std::uint32_t intervalMs, TimerMode
     return id;
 }
 
-void PollEventLoop::stopTimer(TimerId id) { m_timers.erase(id); }
+void PollEventLoop::stopTimer(TimerId id) {
+    m_timers.erase(id);
+}
 
 EventLoop::WatchId PollEventLoop::watchReadable(int fd, std::function<void()> onReadable) {
     WatchId id = m_nextId++;
@@ -40,7 +42,9 @@ EventLoop::WatchId PollEventLoop::watchReadable(int fd, std::function<void()> on
     return id;
 }
 
-void PollEventLoop::unwatch(WatchId id) { m_watches.erase(id); }
+void PollEventLoop::unwatch(WatchId id) {
+    m_watches.erase(id);
+}
 
 void PollEventLoop::post(std::function<void()> work) {
     m_posted.push_back(std::move(work));
@@ -79,21 +83,24 @@ void PollEventLoop::runDueTimers() {
     }
 }
 
-int PollEventLoop::millisecondsToNextTimer(int cap) const {
+std::chrono::nanoseconds PollEventLoop::timeToNextTimer(int capMs) const {
+    // A negative cap waits without limit; -1 ns tells the caller so.
+    std::chrono::nanoseconds cap =
+        capMs < 0 ? std::chrono::nanoseconds(-1) : std::chrono::milliseconds(capMs);
     if (m_timers.empty())
         return cap;
-    auto now = std::chrono::steady_clock::now();
     auto earliest = m_timers.begin()->second.due;
     for (const auto& [id, timer] : m_timers) {
         if (timer.due < earliest)
             earliest = timer.due;
     }
-    if (earliest <= now)
-        return 0;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count();
-    if (cap >= 0 && wait > cap)
+    auto wait =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(earliest - std::chrono::steady_clock::now());
+    if (wait.count() < 0)
+        return std::chrono::nanoseconds(0);
+    if (cap.count() >= 0 && wait > cap)
         return cap;
-    return static_cast<int>(wait);
+    return wait;
 }
 
 void PollEventLoop::processEvents(int timeoutMs) {
@@ -108,8 +115,12 @@ void PollEventLoop::processEvents(int timeoutMs) {
         fds.push_back(pollfd{watch.fd, POLLIN, 0});
         ids.push_back(id);
     }
-    int wait = m_posted.empty() ? millisecondsToNextTimer(timeoutMs) : 0;
-    int ready = poll(fds.data(), fds.size(), wait);
+    // ppoll waits to the nanosecond, so timers are not rounded up to the next millisecond.
+    auto wait = m_posted.empty() ? timeToNextTimer(timeoutMs) : std::chrono::nanoseconds(0);
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
+    timeout.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+    int ready = ppoll(fds.data(), fds.size(), wait.count() < 0 ? nullptr : &timeout, nullptr);
     if (ready > 0) {
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -141,7 +152,8 @@ void PollEventLoop::runFor(std::chrono::milliseconds duration) {
     auto end = std::chrono::steady_clock::now() + duration;
     m_quit = false;
     while (!m_quit) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             break;
         processEvents(static_cast<int>(left));

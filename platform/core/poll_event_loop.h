@@ -10,7 +10,7 @@
 namespace tarv {
 
 class PollEventLoop final : public EventLoop {
-public:
+  public:
     PollEventLoop();
     ~PollEventLoop() override;
 
@@ -28,7 +28,7 @@ public:
     // Runs for the given time, then returns.
     void runFor(std::chrono::milliseconds duration);
 
-private:
+  private:
     using TimePoint = std::chrono::steady_clock::time_point;
     struct Timer {
         TimePoint due;
@@ -43,7 +43,7 @@ private:
 
     void runPosted();
     void runDueTimers();
-    int millisecondsToNextTimer(int cap) const;
+    std::chrono::nanoseconds timeToNextTimer(int capMs) const;
 
     std::map<TimerId, Timer> m_timers;
     std::map<WatchId, Watch> m_watches;
