@@ -76,6 +76,10 @@ struct Bench {
     }
 };
 
+Bench* g_bench = nullptr;
+
+// The bench outlives the library's own teardown, so it is never destroyed; only its display
+// server is ended at exit, or every run would leave an Xvfb behind.
 Bench& bench() {
     static Bench* instance = [] {
         auto* b = new Bench;
@@ -83,6 +87,8 @@ Bench& bench() {
             delete b;
             return static_cast<Bench*>(nullptr);
         }
+        g_bench = b;
+        std::atexit([] { g_bench->display.stop(); });
         return b;
     }();
     return *instance;

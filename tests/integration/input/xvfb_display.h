@@ -19,6 +19,8 @@ class XvfbDisplay {
     const std::string& name() const { return m_name; }
     // Runs setxkbmap on the display; true when it succeeded.
     bool setLayout(const std::string& layout) const;
+    // Ends the server; the destructor does it too.
+    void stop();
 
   private:
     pid_t m_pid = -1;
