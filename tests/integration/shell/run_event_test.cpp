@@ -12,6 +12,7 @@
 
 using namespace tarv;
 using tarv::test::WindowManager;
+using tarv::test::windowOf;
 using tarv::test::XSession;
 
 namespace {
@@ -24,14 +25,6 @@ class RecordingPlayer final : public EventMacroPlayer {
     void playEventMacro(const EventMacroPlay& request) override { plays.push_back(request); }
     std::vector<EventMacroPlay> plays;
 };
-
-ShellWindow windowOf(Shell& shell, const std::string& program) {
-    for (const TopLevelWindow& window : shell.topLevelWindows()) {
-        if (window.programFile == program)
-            return window.window;
-    }
-    return 0;
-}
 
 std::size_t logRecords(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

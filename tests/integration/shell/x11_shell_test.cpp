@@ -12,20 +12,13 @@
 
 using namespace tarv;
 using tarv::test::WindowManager;
+using tarv::test::windowOf;
 using tarv::test::XSession;
 
 namespace {
 
 const std::string TARGET_CLIENT = TARVEX_TEST_TARGET_CLIENT;
 const std::string OTHER_CLIENT = TARVEX_TEST_OTHER_CLIENT;
-
-ShellWindow windowOf(X11Shell& shell, const std::string& program) {
-    for (const TopLevelWindow& window : shell.topLevelWindows()) {
-        if (window.programFile == program)
-            return window.window;
-    }
-    return 0;
-}
 
 // Asks the window manager to minimise the window, as a taskbar would.
 void minimize(const std::string& display, ShellWindow window) {

@@ -2,6 +2,8 @@
 // starts. Everything it started, and every program those left behind, ends with it.
 #pragma once
 
+#include "platform/shell/shell.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,5 +45,14 @@ class XSession {
     std::string m_home;
     std::vector<pid_t> m_started;
 };
+
+// The window of the first listed top-level window whose program file is program; 0 if none.
+inline ShellWindow windowOf(Shell& shell, const std::string& program) {
+    for (const TopLevelWindow& window : shell.topLevelWindows()) {
+        if (window.programFile == program)
+            return window.window;
+    }
+    return 0;
+}
 
 } // namespace tarv::test
