@@ -1,13 +1,15 @@
 #include "platform/core/data_directory.h"
 
-#include <cerrno>
+#include "platform/core/files.h"
+
 #include <cstdlib>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace tarv {
+
+using files::joinPath;
 
 namespace {
 
@@ -27,28 +29,6 @@ std::string homeDirectory() {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
         return result->pw_dir;
     return {};
-}
-
-std::string joinPath(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
-// mkdir -p, giving every directory it creates the mode 0700 whatever the umask.
-bool makeDirectories(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    auto slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash)))
-        return false;
-    if (mkdir(path.c_str(), 0700) != 0)
-        return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    chmod(path.c_str(), 0700);
-    return true;
 }
 
 } // namespace
@@ -77,10 +57,7 @@ std::optional<std::string> ensureDataDirectory() {
 }
 
 bool makePrivateDirectory(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    return !trimmed.empty() && makeDirectories(trimmed);
+    return files::makePrivateDirectory(path).ok();
 }
 
 std::string dataFilePath(std::string_view fileName) {

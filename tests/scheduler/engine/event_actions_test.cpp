@@ -4,7 +4,7 @@
 #include "platform/shell/fake/fake_shell.h"
 #include "scheduler/engine/base_data.h"
 #include "tests/scheduler/engine/local_time_zone.h"
-#include "tests/scheduler/engine/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

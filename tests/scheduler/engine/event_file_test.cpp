@@ -2,7 +2,7 @@
 
 #include "platform/ui/scripted/scripted_ui.h"
 #include "scheduler/engine/base_data.h"
-#include "tests/scheduler/engine/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

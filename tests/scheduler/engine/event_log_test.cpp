@@ -3,7 +3,7 @@
 #include "platform/core/fake/virtual_time.h"
 #include "scheduler/engine/event.h"
 #include "tests/scheduler/engine/local_time_zone.h"
-#include "tests/scheduler/engine/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace tarv::test {
 class ScratchDirectory {
   public:
     ScratchDirectory() {
-        std::string pattern = ::testing::TempDir() + "tarvex-engine-XXXXXX";
+        std::string pattern = ::testing::TempDir() + "tarvex-test-XXXXXX";
         if (mkdtemp(pattern.data()))
             m_path = pattern;
         EXPECT_FALSE(m_path.empty());

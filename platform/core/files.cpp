@@ -1,0 +1,269 @@
+#include "platform/core/files.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarv {
+
+Error Error::fromErrno(int code, std::string_view what) {
+    std::string message(what);
+    message += ": ";
+    message += std::strerror(code);
+    return Error{code, std::move(message)};
+}
+
+namespace files {
+
+namespace {
+
+constexpr int kMaxAsideNames = 100;
+constexpr std::string_view kTemporaryTail = ".XXXXXX";
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now, so that a failing close (NFS, a full disk) is seen.
+    int close() {
+        int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+  private:
+    int m_fd;
+};
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do
+        fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails just the same when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+void syncDirectory(const std::string& directory) {
+    int fd = openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool isTemporaryOf(std::string_view entry, std::string_view fileName) {
+    if (entry.size() != 1 + fileName.size() + kTemporaryTail.size() || entry.front() != '.')
+        return false;
+    if (entry.substr(1, fileName.size()) != fileName || entry[1 + fileName.size()] != '.')
+        return false;
+    for (char c : entry.substr(entry.size() - 6)) {
+        bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string joinPath(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty())
+        return std::string(name);
+    while (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string directoryOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string fileNameOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+Status makePrivateDirectory(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    if (trimmed.empty())
+        return Error::withMessage("No directory was named", ENOENT);
+    struct stat info {};
+    if (::stat(trimmed.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return {};
+        return Error::fromErrno(ENOTDIR, trimmed);
+    }
+    auto slash = trimmed.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (Status parent = makePrivateDirectory(trimmed.substr(0, slash)); !parent)
+            return parent;
+    }
+    if (::mkdir(trimmed.c_str(), 0700) != 0) {
+        int error = errno;
+        if (error == EEXIST && ::stat(trimmed.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return {};
+        return Error::fromErrno(error, trimmed);
+    }
+    // mkdir applies the umask; the directory must be 0700 whatever it is.
+    ::chmod(trimmed.c_str(), 0700);
+    return {};
+}
+
+Result<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Error::fromErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        return Error::withMessage(path + ": not a regular file", EINVAL);
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return Error::withMessage(path + ": larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        Result<std::size_t> got = readSome(fd.get(), chunk, sizeof chunk);
+        if (!got)
+            return Error::fromErrno(got.error().code, path);
+        if (*got == 0)
+            return bytes;
+        // A file that grows while it is read is still bounded.
+        if (bytes.size() + *got > maxBytes)
+            return Error::withMessage(path + ": larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+        bytes.append(chunk, *got);
+    }
+}
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    std::string directory = directoryOf(path);
+    std::string temporary = joinPath(directory, "." + fileNameOf(path) + std::string(kTemporaryTail));
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    auto fail = [&](int error) -> Status {
+        ::unlink(temporary.c_str());
+        return Error::fromErrno(error, path);
+    };
+    if (::fchmod(fd.get(), mode) != 0)
+        return fail(errno);
+    if (Status written = writeAll(fd.get(), bytes.data(), bytes.size()); !written)
+        return fail(written.error().code);
+    if (::fsync(fd.get()) != 0)
+        return fail(errno);
+    if (fd.close() != 0)
+        return fail(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(errno);
+    // The rename itself is only durable once the directory is.
+    syncDirectory(directory);
+    return {};
+}
+
+Status appendToFile(const std::string& path, std::string_view bytes, mode_t mode) {
+    FileDescriptor fd(openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    struct stat before {};
+    bool sized = ::fstat(fd.get(), &before) == 0;
+    Status written = writeAll(fd.get(), bytes.data(), bytes.size());
+    if (!written) {
+        if (sized)
+            (void)::ftruncate(fd.get(), before.st_size);
+        return Error::fromErrno(written.error().code, path);
+    }
+    if (fd.close() != 0)
+        return Error::fromErrno(errno, path);
+    return {};
+}
+
+Result<std::string> moveAside(const std::string& path, std::string_view suffix) {
+    for (int attempt = 1; attempt <= kMaxAsideNames; ++attempt) {
+        std::string candidate = path + std::string(suffix);
+        if (attempt > 1)
+            candidate += "-" + std::to_string(attempt);
+        if (renameWithoutReplacing(path, candidate))
+            return candidate;
+        if (errno != EEXIST)
+            return Error::fromErrno(errno, path);
+    }
+    return Error::withMessage(path + ": every name for a copy is taken", EEXIST);
+}
+
+int removeStaleTemporaries(const std::string& directory, std::string_view fileName) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, fileName))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+Status writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return Error::fromErrno(errno, "write");
+        if (written == 0)
+            return Error::fromErrno(ENOSPC, "write");
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+Result<std::size_t> readSome(int fd, void* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return Error::fromErrno(errno, "read");
+    }
+}
+
+} // namespace files
+} // namespace tarv
