@@ -16,6 +16,8 @@ packages=(
     qt6-base-dev
     # D-Bus (sd-bus) for data exchange
     libsystemd-dev dbus
+    # salted password hashes (bcrypt through libxcrypt)
+    libcrypt-dev
     # throwaway displays, a window manager and keyboard layouts for the integration tests
     xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
     # fonts so dialogs render readable text under Xvfb
