@@ -3,5 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DTARVEX_WERROR=ON
-ctest --test-dir "$root/build" --output-on-failure -j "${TARVEX_JOBS:-$(nproc)}" --timeout 600
+# The run command configures the same tree without tests; switch them back on explicitly, so
+# the order in which a newcomer runs the two commands never matters.
+"$root/scripts/build.sh" "$root/build" -DTARVEX_WERROR=ON -DTARVEX_BUILD_TESTS=ON -DTARVEX_BUILD_BENCH=ON
+# A tree that somehow built no test must fail here, not report success.
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "${TARVEX_JOBS:-$(nproc)}" --timeout 600
