@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/window_messages.h"
+#include "platform/ui/placement.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,8 @@ namespace tarv::ui {
 inline constexpr int kClicked = 0;          // a button was pressed (also Enter and Escape)
 inline constexpr int kSelectionChanged = 1; // a list or combo box selection changed by the user
 
-enum class ShowCommand { Hide, Normal, Minimized, Restore };
+// NoActivate shows the window where it was without taking the focus from the active one.
+enum class ShowCommand { Hide, Normal, Minimized, Restore, NoActivate };
 enum class CaseSensitivity { Sensitive, Insensitive };
 
 class DialogWindow;
@@ -47,6 +49,9 @@ class DialogWindow {
     virtual void setLimit(int id, int maxChars) = 0;
     // Selects the whole text of an edit.
     virtual void selectAll(int id) = 0;
+    // Selects characters start to end (exclusive) of an edit's text, counted in characters of
+    // text(id), without moving the focus; start == end places the caret there.
+    virtual void setSelection(int id, int start, int end) = 0;
 
     virtual bool isChecked(int id) const = 0;
     virtual void setChecked(int id, bool checked) = 0;
@@ -78,6 +83,13 @@ class DialogWindow {
     // Centres the window on the screen, or moves it (without resizing) to lie wholly on it.
     virtual void centerOnScreen() = 0;
     virtual void keepOnScreen() = 0;
+    // Centres the window over its owner (over the screen when it has none).
+    virtual void centerOverOwner() = 0;
+    // The window's frame, and the part of its screen that windows may use, in screen pixels.
+    virtual Rect frame() const = 0;
+    virtual Rect screenArea() const = 0;
+    // Moves the frame's top-left corner there, without resizing.
+    virtual void moveTo(int x, int y) = 0;
     // Shows the caption highlighted or not.
     virtual void flashCaption(bool highlighted) = 0;
 

@@ -34,6 +34,7 @@ inline constexpr std::uint32_t kGroup = 0x0020; // starts a new radio group
 inline constexpr std::uint32_t kNoTabStop = 0x0040;
 inline constexpr std::uint32_t kPassword = 0x0080;
 inline constexpr std::uint32_t kBorder = 0x0100; // static text with a sunken frame
+inline constexpr std::uint32_t kHidden = 0x0200; // never shown; only commands posted to it arrive
 
 // A control number for controls a program never addresses.
 inline constexpr int kNoId = -1;
@@ -49,6 +50,8 @@ struct ControlTemplate {
 // Window styles.
 inline constexpr std::uint32_t kSystemMenu = 0x0001;  // a close button (Close acts as Escape)
 inline constexpr std::uint32_t kMinimizeBox = 0x0002; // can be minimized
+inline constexpr std::uint32_t kTopmost = 0x0004;     // stays above the other windows
+inline constexpr std::uint32_t kNoActivate = 0x0008;  // never takes the focus, not even when shown
 
 struct DialogTemplate {
     int id;

@@ -54,6 +54,18 @@ int sortedPosition(const QListWidget& list, const QString& text) {
 
 constexpr int kDataRole = Qt::UserRole + 1;
 
+// Qt counts UTF-16 units; the port counts characters.
+int utf16Position(const QString& text, int characters) {
+    int position = 0;
+    for (int counted = 0; counted < characters && position < text.size(); ++counted)
+        position += text.at(position).isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+    return position;
+}
+
+Rect toRect(const QRect& rect) {
+    return Rect{rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
 } // namespace
 
 QtDialogWidget::QtDialogWidget(QtDialogWindow& window, QWidget* parent) : QDialog(parent), m_window(window) {}
@@ -99,6 +111,14 @@ QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, D
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (m_style & kMinimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
+    // On X11: _NET_WM_STATE_ABOVE, and an input hint of false with no focus on map, so the
+    // user's program keeps the keyboard while the window floats above it.
+    if (m_style & kTopmost)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (m_style & kNoActivate) {
+        flags |= Qt::WindowDoesNotAcceptFocus;
+        m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
     m_widget->setWindowFlags(flags);
     m_widget->setSizeGripEnabled(false);
     build(dialogTemplate);
@@ -270,6 +290,10 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
         widget->setGeometry(rect);
         if (control.style & kDisabled)
             widget->setEnabled(false);
+        if (control.style & kHidden) {
+            widget->hide();
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
         if (isStatic(control.kind) || control.kind == ControlKind::GroupBox ||
             control.kind == ControlKind::Icon)
             widget->setFocusPolicy(Qt::NoFocus);
@@ -347,6 +371,20 @@ void QtDialogWindow::selectAll(int id) {
         edit->selectAll();
     else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
         combo->lineEdit()->selectAll();
+}
+
+void QtDialogWindow::setSelection(int id, int start, int end) {
+    QWidget* widget = control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        int from = utf16Position(edit->text(), start);
+        edit->setSelection(from, utf16Position(edit->text(), end) - from);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        QString content = edit->toPlainText();
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(utf16Position(content, start));
+        cursor.setPosition(utf16Position(content, end), QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    }
 }
 
 bool QtDialogWindow::isChecked(int id) const {
@@ -522,8 +560,18 @@ void QtDialogWindow::show(ShowCommand command) {
         else
             m_widget->show();
         m_widget->raise();
-        m_widget->activateWindow();
+        if (!(m_style & kNoActivate))
+            m_widget->activateWindow();
         break;
+    case ShowCommand::NoActivate: {
+        // Whatever the window's own style, this one showing leaves the focus where it is.
+        bool quiet = m_widget->testAttribute(Qt::WA_ShowWithoutActivating);
+        m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_widget->show();
+        m_widget->raise();
+        m_widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        break;
+    }
     case ShowCommand::Minimized:
         m_widget->showMinimized();
         break;
@@ -551,16 +599,35 @@ void QtDialogWindow::centerOnScreen() {
                    area.y() + (area.height() - size.height()) / 2);
 }
 
+// The area panels leave free stands for the screen, so nothing ends up under a panel.
 void QtDialogWindow::keepOnScreen() {
-    QScreen* screen = m_widget->screen() ? m_widget->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    Rect current = frame();
+    Rect placed = keptOnScreen(current, screenArea());
+    if (placed != current)
+        moveTo(placed.x, placed.y);
+}
+
+void QtDialogWindow::centerOverOwner() {
+    QWidget* owner = m_widget->parentWidget();
+    if (!owner || !owner->isVisible()) {
+        centerOnScreen();
         return;
-    QRect area = screen->availableGeometry();
-    QRect frame = m_widget->frameGeometry();
-    int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-    int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
-    if (x != frame.left() || y != frame.top())
-        m_widget->move(x, y);
+    }
+    Rect placed = centredOver(frame(), toRect(owner->frameGeometry()));
+    moveTo(placed.x, placed.y);
+}
+
+Rect QtDialogWindow::frame() const {
+    return toRect(m_widget->frameGeometry());
+}
+
+Rect QtDialogWindow::screenArea() const {
+    QScreen* screen = m_widget->screen() ? m_widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? toRect(screen->availableGeometry()) : Rect{};
+}
+
+void QtDialogWindow::moveTo(int x, int y) {
+    m_widget->move(x, y);
 }
 
 // X11 has no caption highlight a program may toggle; asking for attention is the nearest

@@ -44,6 +44,7 @@ class QtDialogWindow final : public DialogWindow {
     void setText(int id, std::string_view text) override;
     void setLimit(int id, int maxChars) override;
     void selectAll(int id) override;
+    void setSelection(int id, int start, int end) override;
     bool isChecked(int id) const override;
     void setChecked(int id, bool checked) override;
     void enable(int id, bool enabled) override;
@@ -65,6 +66,10 @@ class QtDialogWindow final : public DialogWindow {
     bool isMinimized() const override;
     void centerOnScreen() override;
     void keepOnScreen() override;
+    void centerOverOwner() override;
+    Rect frame() const override;
+    Rect screenArea() const override;
+    void moveTo(int x, int y) override;
     void flashCaption(bool highlighted) override;
     void endDialog(int code) override;
     bool isEnded() const override { return m_ended; }

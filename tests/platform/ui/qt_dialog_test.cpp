@@ -264,3 +264,80 @@ TEST_F(QtDialogTest, MinimizeReportsSizeChangesAndScreenPlacement) {
     dialog->centerOnScreen();
     EXPECT_NEAR(widget->frameGeometry().center().x(), area.center().x(), 2);
 }
+
+TEST_F(QtDialogTest, SelectionsCountCharactersAndLeaveTheFocusAlone) {
+    auto dialog = ui.createDialog(kTemplate, handler, 0);
+    dialog->show(ShowCommand::Normal);
+    auto& window = static_cast<QtDialogWindow&>(*dialog);
+    dialog->setText(12, "ab\ncd\xF0\x9F\x98\x80"
+                        "ef");
+    dialog->setText(11, "x\xC3\xA9yz");
+    dialog->setFocus(11);
+    struct Case {
+        int id;
+        int start, end;
+        const char* selected;
+    } cases[] = {
+        {12, 3, 5, "cd"},
+        {12, 5, 7,
+         "\xF0\x9F\x98\x80"
+         "e"},
+        {12, 0, 9,
+         "ab\xE2\x80\xA9"
+         "cd\xF0\x9F\x98\x80"
+         "ef"}, // Qt marks the line break with U+2029
+        {12, 4, 4, ""},
+        {11, 1, 3, "\xC3\xA9y"},
+    };
+    for (const Case& c : cases) {
+        dialog->setSelection(c.id, c.start, c.end);
+        QString selected = c.id == 12
+                               ? static_cast<QPlainTextEdit*>(window.control(12))->textCursor().selectedText()
+                               : static_cast<QLineEdit*>(window.control(11))->selectedText();
+        EXPECT_EQ(selected.toStdString(), c.selected) << c.id << " " << c.start << "-" << c.end;
+        EXPECT_EQ(dialog->focusedControl(), 11) << "the focus stays where it was";
+    }
+    dialog->setSelection(12, 4, 4);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(window.control(12))->textCursor().position(), 4) << "caret placed";
+}
+
+TEST_F(QtDialogTest, ATopmostWindowThatTakesNoFocusAndPlacementInPixels) {
+    static constexpr ControlTemplate controls[] = {
+        {ControlKind::Button, IDCANCEL, "&End", 4, 3, 60, 14},
+        {ControlKind::Button, 30, "", 70, 7, 6, 6, kHidden},
+    };
+    static constexpr DialogTemplate floating{
+        501, "Floating", 80, 20, "MS Sans Serif", 8, kTopmost | kNoActivate, controls};
+    auto owner = ui.createDialog(kTemplate, handler, 0);
+    owner->show(ShowCommand::Normal);
+    Recorder floatingHandler;
+    auto dialog = ui.createDialog(floating, floatingHandler, owner->hwnd());
+    auto* widget = static_cast<QtDialogWindow&>(*dialog).widget();
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_ShowWithoutActivating));
+    dialog->show(ShowCommand::NoActivate);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(static_cast<QtDialogWindow&>(*dialog).control(30)->isVisible())
+        << "hidden controls stay hidden";
+    EXPECT_EQ(static_cast<QtDialogWindow&>(*dialog).control(30)->focusPolicy(), Qt::NoFocus);
+    dialog->click(30);
+    EXPECT_EQ(floatingHandler.commands, (std::vector<std::pair<int, int>>{{30, kClicked}}));
+
+    dialog->moveTo(40, 50);
+    EXPECT_EQ(dialog->frame().x, 40);
+    EXPECT_EQ(dialog->frame().y, 50);
+    EXPECT_EQ(dialog->frame().width, widget->frameGeometry().width());
+    Rect area = dialog->screenArea();
+    EXPECT_GT(area.width, 0);
+    dialog->moveTo(area.right() - 10, area.bottom() - 5);
+    dialog->keepOnScreen();
+    EXPECT_EQ(dialog->frame().right(), area.right());
+    EXPECT_EQ(dialog->frame().bottom(), area.bottom());
+
+    owner->moveTo(100, 80);
+    dialog->centerOverOwner();
+    Rect ownerFrame = owner->frame();
+    EXPECT_NEAR(dialog->frame().x + dialog->frame().width / 2, ownerFrame.x + ownerFrame.width / 2, 1);
+    EXPECT_NEAR(dialog->frame().y + dialog->frame().height / 2, ownerFrame.y + ownerFrame.height / 2, 1);
+}
