@@ -3,8 +3,8 @@
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/x11/x11_input_port.h"
-#include "recorder/hooks/playback.h"
-#include "recorder/hooks/recorder_command.h"
+#include "platform/ui/scripted/scripted_ui.h"
+#include "recorder/hooks/hook_context.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
@@ -24,7 +24,7 @@
 namespace tarv {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct NotifyWindow : WindowHandler {
     bool ended = false;
@@ -38,8 +38,11 @@ struct NotifyWindow : WindowHandler {
 // One display, port and client for the whole run.
 struct Bench {
     testing::XvfbDisplay display;
+    SystemClock clock;
     PollEventLoop loop;
+    ui::ScriptedUi boxes;
     std::unique_ptr<InputPortBase> port;
+    std::unique_ptr<rec::HookContext> context;
     std::unique_ptr<testing::TextClient> client;
     NotifyWindow notify;
     Hwnd notifyWnd = 0;
@@ -48,11 +51,12 @@ struct Bench {
     bool start() {
         if (!display.ok() || !display.setLayout("us"))
             return false;
-        setCurrentEventLoop(&loop);
-        port = x11::openX11InputPort(display.name().c_str());
+        attachMessageLoop(&loop);
+        port = x11::openX11InputPort(loop, clock, display.name().c_str());
         if (!port)
             return false;
-        setCurrentInputPort(port.get());
+        context = std::make_unique<rec::HookContext>(rec::HookPorts{clock, loop, boxes, *port});
+        rec::installHookContext(context.get());
         client = std::make_unique<testing::TextClient>(display.name());
         notifyWnd = registerWindow(notify);
         recorderClient = RECORDERLOGON(16, notifyWnd, 0);
@@ -118,7 +122,8 @@ void BM_PlaybackTimingErrorSpeed100(benchmark::State& state) {
     std::vector<double> errors;
     b.port->setInjectionObserver([&errors](const EventMsg& event) {
         auto nowUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+            std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch())
+                .count();
         auto nowMs = nowUs / 1000;
         // The tick is the steady clock in ms, cut to 32 bits.
         auto lateMs = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowMs) - event.time);
@@ -154,23 +159,23 @@ void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
     for (auto _ : state) {
         b.client->focus();
         b.client->clear();
-        auto start = Clock::now();
+        auto start = SteadyClock::now();
         b.play(macro, 0);
         while (b.client->keyPresses() < kKeys) {
             b.loop.processEvents(0);
             b.client->process();
         }
-        oursSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        oursSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
         while (!b.notify.ended)
             b.loop.processEvents(5);
 
         b.client->clear();
         std::string command = "DISPLAY=" + b.display.name() + " xdotool type --delay 0 '" + text + "'";
-        start = Clock::now();
+        start = SteadyClock::now();
         int status = std::system(command.c_str());
         while (status == 0 && b.client->keyPresses() < kKeys)
             b.client->process();
-        xdotoolSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        xdotoolSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
         if (status != 0 || b.client->text() != text)
             state.SkipWithError("xdotool did not type the text");
     }

@@ -7,7 +7,7 @@
 namespace tarv {
 
 class Clock {
-public:
+  public:
     virtual ~Clock();
     // Seconds since the epoch; local calendar fields come from localTime().
     virtual std::time_t now() const = 0;
@@ -17,14 +17,10 @@ public:
 
 // The system clock and the monotonic clock.
 class SystemClock final : public Clock {
-public:
+  public:
     std::time_t now() const override;
     std::uint32_t tickCount() const override;
 };
-
-// The process's clock; the system clock unless a test has set another.
-Clock& currentClock();
-void setCurrentClock(Clock* clock);
 
 // Local calendar fields of a time (localtime_r).
 std::tm localTime(std::time_t time);

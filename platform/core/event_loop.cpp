@@ -1,17 +1,12 @@
 #include "platform/core/event_loop.h"
 
+#include "platform/core/window_messages.h"
+
 namespace tarv {
 
-namespace {
-EventLoop* g_loop = nullptr;
-}
-
 EventLoop::~EventLoop() {
-    if (g_loop == this)
-        g_loop = nullptr;
+    // Messages posted after the loop is gone must fail, not reach a destroyed object.
+    detachMessageLoop(*this);
 }
-
-EventLoop* currentEventLoop() { return g_loop; }
-void setCurrentEventLoop(EventLoop* loop) { g_loop = loop; }
 
 } // namespace tarv

@@ -9,7 +9,7 @@ namespace tarv {
 enum class TimerMode { SingleShot, Repeating };
 
 class EventLoop {
-public:
+  public:
     using TimerId = std::uint32_t; // 0 is never a valid id
     using WatchId = std::uint32_t; // 0 is never a valid id
 
@@ -23,9 +23,5 @@ public:
     // Runs work later on the loop's thread, in the order posted.
     virtual void post(std::function<void()> work) = 0;
 };
-
-// The loop the process runs on. Set once by the program (or a test) before any posting.
-EventLoop* currentEventLoop();
-void setCurrentEventLoop(EventLoop* loop);
 
 } // namespace tarv

@@ -18,6 +18,7 @@ constexpr std::size_t kTableSize = 0x10000;
 
 struct WindowTable {
     std::array<WindowEntry, kTableSize> entries{};
+    EventLoop* loop = nullptr;
     Hwnd lastGiven = 0;
     std::uint64_t nextSerial = 1;
 };
@@ -58,12 +59,25 @@ bool unregisterWindow(Hwnd hwnd) {
     return true;
 }
 
-bool isWindow(Hwnd hwnd) { return hwnd != 0 && table().entries[hwnd].handler != nullptr; }
+bool isWindow(Hwnd hwnd) {
+    return hwnd != 0 && table().entries[hwnd].handler != nullptr;
+}
 
-WindowHandler* windowHandler(Hwnd hwnd) { return hwnd ? table().entries[hwnd].handler : nullptr; }
+WindowHandler* windowHandler(Hwnd hwnd) {
+    return hwnd ? table().entries[hwnd].handler : nullptr;
+}
+
+void attachMessageLoop(EventLoop* loop) {
+    table().loop = loop;
+}
+
+void detachMessageLoop(EventLoop& loop) {
+    if (table().loop == &loop)
+        table().loop = nullptr;
+}
 
 bool postMessage(Hwnd hwnd, Message message, WParam wParam, LParam lParam) {
-    EventLoop* loop = currentEventLoop();
+    EventLoop* loop = table().loop;
     if (!loop || !isWindow(hwnd))
         return false;
     std::uint64_t serial = table().entries[hwnd].serial;

@@ -1,13 +1,16 @@
 // Window handles and messages: a table of handler objects addressed by 16-bit handles,
-// with posted (queued, in order, through the current event loop) and sent (immediate) messages.
+// with posted (queued, in order, through the loop the program attached) and sent (immediate)
+// messages. The table is process-wide, as the desktop's window registry is.
 #pragma once
 
 #include "platform/core/types.h"
 
 namespace tarv {
 
+class EventLoop;
+
 class WindowHandler {
-public:
+  public:
     virtual ~WindowHandler();
     virtual LResult handleMessage(Message message, WParam wParam, LParam lParam) = 0;
 };
@@ -19,7 +22,12 @@ bool unregisterWindow(Hwnd hwnd);
 bool isWindow(Hwnd hwnd);
 WindowHandler* windowHandler(Hwnd hwnd);
 
-// Queues the message; false when the handle is unknown or no event loop is set.
+// The loop posted messages go through, attached once by the program (or a test) before any
+// posting; null detaches it. A loop detaches itself when destroyed.
+void attachMessageLoop(EventLoop* loop);
+void detachMessageLoop(EventLoop& loop);
+
+// Queues the message; false when the handle is unknown or no loop is attached.
 // A message whose window is gone by the time it is due is dropped.
 bool postMessage(Hwnd hwnd, Message message, WParam wParam, LParam lParam);
 // Runs the handler at once and returns its result; 0 for an unknown handle.

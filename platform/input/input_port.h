@@ -55,8 +55,4 @@ class InputPort {
     virtual void endSystemModal() = 0;
 };
 
-// The process's input port; set by the program, or by a test to a fake.
-InputPort* currentInputPort();
-void setCurrentInputPort(InputPort* port);
-
 } // namespace tarv

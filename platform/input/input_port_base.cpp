@@ -4,7 +4,8 @@
 
 namespace tarv {
 
-InputPortBase::InputPortBase() : m_alive(std::make_shared<bool>(true)) {}
+InputPortBase::InputPortBase(EventLoop& loop, Clock& clock)
+    : m_loop(loop), m_clock(clock), m_alive(std::make_shared<bool>(true)) {}
 
 InputPortBase::~InputPortBase() {
     cancelPlaybackWait();
@@ -147,12 +148,11 @@ void InputPortBase::deliverShell(int code, WParam window) {
 }
 
 void InputPortBase::schedulePlaybackStep() {
-    EventLoop* loop = currentEventLoop();
-    if (m_stepPosted || m_waitTimer != 0 || loop == nullptr)
+    if (m_stepPosted || m_waitTimer != 0)
         return;
     m_stepPosted = true;
     std::weak_ptr<bool> alive = m_alive;
-    loop->post([this, alive] {
+    m_loop.post([this, alive] {
         if (alive.expired())
             return;
         m_stepPosted = false;
@@ -163,8 +163,7 @@ void InputPortBase::schedulePlaybackStep() {
 void InputPortBase::cancelPlaybackWait() {
     if (m_waitTimer == 0)
         return;
-    if (EventLoop* loop = currentEventLoop())
-        loop->stopTimer(m_waitTimer);
+    m_loop.stopTimer(m_waitTimer);
     m_waitTimer = 0;
 }
 
@@ -178,12 +177,9 @@ void InputPortBase::playbackStep() {
     if (!playbackHookInstalled())
         return;
     if (delay > 0) {
-        EventLoop* loop = currentEventLoop();
-        if (loop == nullptr)
-            return;
         std::weak_ptr<bool> alive = m_alive;
         m_waitTimer =
-            loop->startTimer(static_cast<std::uint32_t>(delay), TimerMode::SingleShot, [this, alive] {
+            m_loop.startTimer(static_cast<std::uint32_t>(delay), TimerMode::SingleShot, [this, alive] {
                 if (alive.expired())
                     return;
                 m_waitTimer = 0;

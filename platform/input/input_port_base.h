@@ -2,6 +2,7 @@
 // asynchronous key state, and the playback driver that does the system's part of journal playback.
 #pragma once
 
+#include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/input/input_port.h"
 
@@ -16,7 +17,8 @@ enum class InputOrigin { User, Injected };
 
 class InputPortBase : public InputPort {
   public:
-    InputPortBase();
+    // Hooks are called and playback waits on the loop; both must outlive the port.
+    InputPortBase(EventLoop& loop, Clock& clock);
     ~InputPortBase() override;
 
     HookHandle installJournalRecordHook(JournalProc proc) override;
@@ -49,6 +51,9 @@ class InputPortBase : public InputPort {
     // The key state without touching the pressed mark.
     bool isKeyDown(std::uint8_t virtualKey) const { return m_down[virtualKey]; }
 
+    EventLoop& loop() const { return m_loop; }
+    Clock& clock() const { return m_clock; }
+
     // Puts one played-back event into the display's input.
     virtual void inject(const EventMsg& event) = 0;
     // Called when the playback procedure goes away, so the backend can undo temporary state.
@@ -69,6 +74,8 @@ class InputPortBase : public InputPort {
     void playbackStep();
     void cancelPlaybackWait();
 
+    EventLoop& m_loop;
+    Clock& m_clock;
     std::vector<Hook> m_hooks; // oldest first
     HookHandle m_nextHandle = 1;
     std::array<bool, 256> m_down{};

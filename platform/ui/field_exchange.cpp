@@ -6,11 +6,11 @@
 
 namespace tarv::ui {
 
-FieldExchange::FieldExchange(DialogWindow& window, Exchange direction, std::string caption)
-    : m_window(window), m_direction(direction), m_caption(std::move(caption)) {}
+FieldExchange::FieldExchange(Ui& ui, DialogWindow& window, Exchange direction, std::string caption)
+    : m_ui(ui), m_window(window), m_direction(direction), m_caption(std::move(caption)) {}
 
 bool FieldExchange::fail(int id, const std::string& prompt) {
-    messageBox(m_window.hwnd(), prompt, m_caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    messageBox(m_ui, m_window.hwnd(), prompt, m_caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
     m_window.setFocus(id);
     m_window.selectAll(id);
     m_failedControl = id;

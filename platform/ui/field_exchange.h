@@ -16,10 +16,12 @@ inline constexpr std::string_view kPromptMaxChars = "Please enter no more than %
 
 enum class Exchange { Load, Save };
 
+class Ui;
+
 class FieldExchange {
   public:
-    // caption: the caption of the prompts (the program's title).
-    FieldExchange(DialogWindow& window, Exchange direction, std::string caption);
+    // The prompts are boxes of ui with caption (the program's title).
+    FieldExchange(Ui& ui, DialogWindow& window, Exchange direction, std::string caption);
 
     bool saving() const { return m_direction == Exchange::Save; }
     bool failed() const { return m_failedControl != 0; }
@@ -34,6 +36,7 @@ class FieldExchange {
   private:
     bool fail(int id, const std::string& prompt);
 
+    Ui& m_ui;
     DialogWindow& m_window;
     Exchange m_direction;
     std::string m_caption;

@@ -6,10 +6,6 @@
 
 namespace tarv::ui {
 
-namespace {
-Ui* g_ui = nullptr;
-}
-
 BoxButtons MessageBox::buttons() const {
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -92,52 +88,36 @@ int MessageBox::escapeId() const {
     return 0;
 }
 
-Ui::~Ui() {
-    if (g_ui == this)
-        g_ui = nullptr;
+Ui::~Ui() = default;
+
+int StderrUi::messageBox(const MessageBox& box) {
+    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    return box.defaultId();
 }
 
-namespace {
-
-// Stands in until a program installs its backend, so a library's box never goes nowhere.
-class StderrUi final : public Ui {
-  public:
-    int messageBox(const MessageBox& box) override {
-        std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
-        return box.defaultId();
-    }
-    std::unique_ptr<DialogWindow> createDialog(const DialogTemplate&, DialogHandler&, Hwnd) override {
-        return nullptr;
-    }
-    int runModal(DialogWindow&) override { return IDCANCEL; }
-    std::optional<std::string> openFileName(const OpenFileRequest&) override { return std::nullopt; }
-    bool showHelp(const std::string&, const std::string&) override { return false; }
-    std::string clipboardText() override { return m_clipboard; }
-    void setClipboardText(const std::string& text) override { m_clipboard = text; }
-
-  private:
-    std::string m_clipboard;
-};
-
-StderrUi g_stderrUi;
-
-} // namespace
-
-Ui& currentUi() {
-    return g_ui ? *g_ui : g_stderrUi;
+std::unique_ptr<DialogWindow> StderrUi::createDialog(const DialogTemplate&, DialogHandler&, Hwnd) {
+    return nullptr;
 }
 
-void setCurrentUi(Ui* ui) {
-    g_ui = ui;
+int StderrUi::runModal(DialogWindow&) {
+    return IDCANCEL;
 }
 
-int messageBox(Hwnd owner, std::string_view text, const char* caption, unsigned style) {
+std::optional<std::string> StderrUi::openFileName(const OpenFileRequest&) {
+    return std::nullopt;
+}
+
+bool StderrUi::showHelp(const std::string&, const std::string&) {
+    return false;
+}
+
+int messageBox(Ui& ui, Hwnd owner, std::string_view text, const char* caption, unsigned style) {
     MessageBox box;
     box.owner = owner;
     box.text = std::string(text);
     box.caption = caption ? std::string(caption) : std::string(kDefaultCaption);
     box.style = style;
-    return currentUi().messageBox(box);
+    return ui.messageBox(box);
 }
 
 } // namespace tarv::ui

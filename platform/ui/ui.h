@@ -1,6 +1,6 @@
 // The ui port: message boxes, dialogs built from templates, the file-open dialog, help and the
-// clipboard. Programs reach it through currentUi(); a backend (Qt, or the scripted one in tests)
-// is installed with setCurrentUi().
+// clipboard. A program builds its backend (Qt, or the scripted one in tests) and hands it to
+// what shows boxes and dialogs.
 #pragma once
 
 #include "platform/core/types.h"
@@ -13,8 +13,8 @@
 
 namespace tarv::ui {
 
-// Message box styles, with the values the original platform gives them so that ported callers
-// can pass the same combinations.
+// Message box styles: bits that combine one button set, one icon, one default button and one
+// modality, as stored and passed around by the programs.
 inline constexpr unsigned MB_OK = 0x0000;
 inline constexpr unsigned MB_OKCANCEL = 0x0001;
 inline constexpr unsigned MB_ABORTRETRYIGNORE = 0x0002;
@@ -109,12 +109,24 @@ class Ui {
     virtual void setClipboardText(const std::string& text) = 0;
 };
 
-// The process's ui; a backend that writes boxes to stderr and answers with their default
-// button until a program or test installs another.
-Ui& currentUi();
-void setCurrentUi(Ui* ui);
+// For a program without a desktop: boxes go to stderr and get their default button, no dialog
+// can be built, and the clipboard is the object's own.
+class StderrUi final : public Ui {
+  public:
+    int messageBox(const MessageBox& box) override;
+    std::unique_ptr<DialogWindow> createDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                                               Hwnd owner) override;
+    int runModal(DialogWindow& dialog) override;
+    std::optional<std::string> openFileName(const OpenFileRequest& request) override;
+    bool showHelp(const std::string& helpFile, const std::string& page) override;
+    std::string clipboardText() override { return m_clipboard; }
+    void setClipboardText(const std::string& text) override { m_clipboard = text; }
 
-// A box through the current ui. A null caption gives kDefaultCaption.
-int messageBox(Hwnd owner, std::string_view text, const char* caption, unsigned style);
+  private:
+    std::string m_clipboard;
+};
+
+// A box through the given ui. A null caption gives kDefaultCaption.
+int messageBox(Ui& ui, Hwnd owner, std::string_view text, const char* caption, unsigned style);
 
 } // namespace tarv::ui

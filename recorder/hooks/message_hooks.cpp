@@ -11,18 +11,8 @@ namespace tarv::rec {
 
 namespace {
 
-struct MessageHookState {
-    std::uint16_t pendingRelease = 0;
-    // The layer has no hooks on window procedures or message retrieval, so these are the
-    // library's own tokens; the procedures observe nothing either way.
-    std::uint32_t callWndHook = 0;
-    std::uint32_t getMsgHook = 0;
-    std::uint32_t nextToken = 0x00010001;
-};
-constinit MessageHookState state;
-
-bool journalHookInstalled() {
-    return recordHookInstalled() || playbackHookInstalled();
+bool journalHookInstalled(HookContext& context) {
+    return context.recording().hookInstalled() || context.playback().hookInstalled();
 }
 
 std::uint16_t releaseOf(std::uint16_t press) {
@@ -40,10 +30,6 @@ std::uint16_t releaseOf(std::uint16_t press) {
 
 } // namespace
 
-void resetMessageHooks() {
-    state = MessageHookState{};
-}
-
 } // namespace tarv::rec
 
 using namespace tarv;
@@ -52,18 +38,20 @@ using namespace tarv::rec;
 // On X11 a nonzero answer cannot swallow the key: the display has delivered it by the time the
 // procedure hears of it. Only the user pause keeps Enter back, with a grab.
 intptr_t KEYBOARDPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
-    if (userPauseActive())
-        return userPauseKey(code, wParam, lParam);
+    HookContext& context = hookContext();
+    if (context.playback().userPauseActive())
+        return context.playback().userPauseKey(code, wParam, lParam);
     const auto keyData = static_cast<std::uint32_t>(lParam);
     // The library holds no next keyboard hook here, so passing on answers 0.
-    if (journalHookInstalled() || code != HC_ACTION || (keyData & (KeyDataPreviouslyDown | KeyDataReleased)))
+    if (journalHookInstalled(context) || code != HC_ACTION ||
+        (keyData & (KeyDataPreviouslyDown | KeyDataReleased)))
         return 0;
     const Hwnd main = macroStore().mainWindow();
     sendMessage(main, WM_RECORDER_KEYACTIVITY, 0, 0);
     const auto vk = static_cast<std::uint8_t>(wParam);
     if (vk == VirtualKey::Shift || vk == VirtualKey::Control || vk == VirtualKey::Menu)
         return 0;
-    InputPort& port = hookInputPort();
+    InputPort& port = context.input();
     std::uint16_t modifiers = 0;
     if (port.asyncKeyState(VirtualKey::Menu).down)
         modifiers |= 0x20;
@@ -76,7 +64,9 @@ intptr_t KEYBOARDPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
 
 // As with keys, X11 cannot hold back a button the procedure asks to swallow.
 intptr_t MOUSEPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
-    if (journalHookInstalled() || code != HC_ACTION)
+    HookContext& context = hookContext();
+    MessageHookState& state = context.messageHooks();
+    if (journalHookInstalled(context) || code != HC_ACTION)
         return 0;
     const auto message = static_cast<std::uint16_t>(wParam);
     if (std::uint16_t release = releaseOf(message)) {
@@ -111,6 +101,7 @@ intptr_t SHELLPROC(int32_t code, uintptr_t wParam, intptr_t) {
 }
 
 uint16_t INSTALLMESSAGEHOOKS(uint16_t install) {
+    MessageHookState& state = hookContext().messageHooks();
     if (install == 0) {
         state.callWndHook = 0;
         state.getMsgHook = 0;

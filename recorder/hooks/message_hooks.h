@@ -2,11 +2,17 @@
 // windows to the main client window, and the pass-through message hooks.
 #pragma once
 
-#include "platform/core/types.h"
+#include <cstdint>
 
 namespace tarv::rec {
 
-// Forgets the pending release and the message hooks, for tests that start from an idle library.
-void resetMessageHooks();
+struct MessageHookState {
+    std::uint16_t pendingRelease = 0;
+    // The layer has no hooks on window procedures or message retrieval, so these are the
+    // library's own tokens; the procedures observe nothing either way.
+    std::uint32_t callWndHook = 0;
+    std::uint32_t getMsgHook = 0;
+    std::uint32_t nextToken = 0x00010001;
+};
 
 } // namespace tarv::rec

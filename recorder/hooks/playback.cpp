@@ -4,7 +4,6 @@
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 
-#include "platform/core/clock.h"
 #include "platform/core/window_messages.h"
 #include "platform/ui/ui.h"
 
@@ -29,10 +28,6 @@ bool isShiftedMessage(std::uint16_t message) {
     default:
         return false;
     }
-}
-
-std::uint32_t tick() {
-    return currentClock().tickCount();
 }
 
 void sendPauseState(const char* text) {
@@ -80,26 +75,10 @@ std::uint32_t scaledTime(std::uint32_t time, std::uint16_t speed) {
     return scaled == 0 ? 1 : scaled;
 }
 
-Playback& playback() {
-    // Never destroyed: WEP runs at exit, after static objects are gone.
-    static Playback* instance = new Playback;
-    return *instance;
-}
-
-bool playbackHookInstalled() {
-    return playback().hookInstalled();
-}
-bool userPauseActive() {
-    return playback().userPauseActive();
-}
-LResult userPauseKey(int code, WParam virtualKey, LParam keyData) {
-    return playback().userPauseKey(code, virtualKey, keyData);
-}
-
 void Playback::installHook() {
     if (m_hookInstalled)
         return;
-    m_hook = hookInputPort().installJournalPlaybackHook([](int code, WParam wParam, EventMsg* event) {
+    m_hook = m_context.input().installJournalPlaybackHook([](int code, WParam wParam, EventMsg* event) {
         return static_cast<LResult>(JOURNALPLAYBACKPROC(code, wParam, reinterpret_cast<intptr_t>(event)));
     });
     m_hookInstalled = true;
@@ -107,7 +86,7 @@ void Playback::installHook() {
 
 void Playback::removeHook() {
     if (m_hookInstalled)
-        hookInputPort().removeHook(m_hook);
+        m_context.input().removeHook(m_hook);
     m_hookInstalled = false;
     m_hook = 0;
 }
@@ -115,7 +94,7 @@ void Playback::removeHook() {
 void Playback::removeKeyboardHook() {
     if (!m_keyboardHookInstalled)
         return;
-    InputPort& port = hookInputPort();
+    InputPort& port = m_context.input();
     port.removeHook(m_keyboardHook);
     port.releaseKey(VirtualKey::Return);
     m_keyboardHookInstalled = false;
@@ -126,16 +105,11 @@ void Playback::shutdown() {
     removeHook();
     // Forgetting the keyboard hook of a user pause without removing it would leave Enter
     // grabbed with nothing left to release it.
-    if (m_keyboardHookInstalled && currentInputPort())
+    if (m_keyboardHookInstalled)
         removeKeyboardHook();
     m_keyboardHookInstalled = false;
     m_keyboardHook = 0;
     m_userPause = false;
-}
-
-void Playback::reset() {
-    shutdown();
-    *this = Playback{};
 }
 
 CommandResult Playback::play(RecorderRequest* request) {
@@ -163,14 +137,14 @@ CommandResult Playback::play(RecorderRequest* request) {
     }
     MacroHeader header = macro.header();
     if (macro.valid() && isSpecialMacroKind(header.kind)) {
-        RecorderStatus status = handOffSpecialMacro(macro.bytes, macro.size, request, m_copy);
+        RecorderStatus status = handOffSpecialMacro(m_context, macro.bytes, macro.size, request, m_copy);
         xglobal().unlock(m_current);
         m_remaining = 0;
         m_current = 0;
         return {status, LatestCommand::Unchanged};
     }
     header.playIndex = 0;
-    header.kind = tick();
+    header.kind = m_context.clock().tickCount();
     // A resume still pending belongs to a pass that ended before it played on.
     m_resumeTick.reset();
     macro.setHeader(header);
@@ -184,13 +158,13 @@ CommandResult Playback::play(RecorderRequest* request) {
     m_noOffset = m_copy.noOffset != 0;
     m_offsetX = m_copy.offsetX;
     m_offsetY = m_copy.offsetY;
-    hookInputPort().asyncKeyState(VirtualKey::Cancel);
+    m_context.input().asyncKeyState(VirtualKey::Cancel);
     installHook();
     return {RS_OK};
 }
 
 LResult Playback::hookProc(int code, WParam wParam, LParam lParam) {
-    InputPort& port = hookInputPort();
+    InputPort& port = m_context.input();
     LResult result = 0;
     const XHandle current = m_current;
     LockedMacro macro = lockMacro(current);
@@ -221,7 +195,7 @@ LResult Playback::hookProc(int code, WParam wParam, LParam lParam) {
                 event.time = 0;
             }
         }
-        const std::uint32_t now = tick();
+        const std::uint32_t now = m_context.clock().tickCount();
         if (m_speed == 0) {
             event.time = now;
         } else {
@@ -271,7 +245,7 @@ LResult Playback::hookProc(int code, WParam wParam, LParam lParam) {
         } else if (m_cancel) {
             m_cancel = false;
             xglobal().unlock(current);
-            recorderCommand(REC_PAUSEPROMPT, 0, 0);
+            recorderCommand(m_context, REC_PAUSEPROMPT, 0, 0);
             return 0;
         }
         break;
@@ -292,7 +266,7 @@ LResult Playback::hookProc(int code, WParam wParam, LParam lParam) {
     if (macro.bytes)
         xglobal().unlock(current);
     if (finished)
-        recorderCommand(REC_ENDPLAY, 0, 0);
+        recorderCommand(m_context, REC_ENDPLAY, 0, 0);
     if (passOn)
         return port.callNextHook(hook, code, wParam, lParam);
     return result;
@@ -312,13 +286,13 @@ CommandResult Playback::endPlay(std::uint16_t argument, RecorderRequest* request
     m_current = 0;
     removeHook();
     if (m_remaining == 0 && m_showStopped)
-        systemModalBox("Macro has stopped playing.", "QuorlCB", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        m_context.systemModalBox("Macro has stopped playing.", "QuorlCB", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     if (argument != 0)
         m_remaining = 0;
     if (m_remaining > 0) {
         // A next pass that cannot start (its macro was freed meanwhile) still ends the playback
         // with a notification, or the client would wait for it forever.
-        if (recorderCommand(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(request)) == RS_OK)
+        if (recorderCommand(m_context, REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(request)) == RS_OK)
             return {RS_OK};
         m_remaining = 0;
     }
@@ -330,25 +304,25 @@ CommandResult Playback::endPlay(std::uint16_t argument, RecorderRequest* request
 }
 
 CommandResult Playback::pausePrompt() {
-    InputPort& port = hookInputPort();
+    InputPort& port = m_context.input();
     removeHook();
     port.beep(0);
-    int answer = systemModalBox("Playing paused, continue playing ?", "Macro Playing",
-                                ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONEXCLAMATION);
+    int answer = m_context.systemModalBox("Playing paused, continue playing ?", "Macro Playing",
+                                          ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONEXCLAMATION);
     if (answer == ui::IDYES) {
         m_cancel = false;
         port.asyncKeyState(VirtualKey::Cancel);
         // A timed or user pause that began with the same record resumes the playback itself.
         if (!m_timedPause && !m_userPause && m_current != 0)
             installHook();
-        m_resumeTick = tick();
+        m_resumeTick = m_context.clock().tickCount();
         recorderState().latestCommand = REC_PLAY;
         return {RS_OK, LatestCommand::Unchanged};
     }
     m_remaining = 0;
     m_showStopped = false;
     m_stopReason = RS_CANCELLED;
-    recorderCommand(REC_ENDPLAY, 0, 0);
+    recorderCommand(m_context, REC_ENDPLAY, 0, 0);
     return {RS_OK, LatestCommand::Unchanged};
 }
 
@@ -359,7 +333,7 @@ LResult Playback::userPauseKey(int code, WParam virtualKey, LParam keyData) {
         if (m_passingKeyOn)
             return 0;
         m_passingKeyOn = true;
-        LResult result = hookInputPort().callNextHook(m_keyboardHook, code, virtualKey, keyData);
+        LResult result = m_context.input().callNextHook(m_keyboardHook, code, virtualKey, keyData);
         m_passingKeyOn = false;
         return result;
     }
@@ -375,28 +349,17 @@ LResult Playback::userPauseKey(int code, WParam virtualKey, LParam keyData) {
 void Playback::timedPauseDone() {
     if (!m_timedPause)
         return;
-    m_resumeTick = tick();
+    m_resumeTick = m_context.clock().tickCount();
     m_timedPause = false;
     installHook();
 }
 
-namespace {
-[[maybe_unused]] const bool registered = [] {
-    setPlaybackEngine(&playback());
-    addUnloadHandler([] {
-        if (currentInputPort())
-            playback().shutdown();
-    });
-    return true;
-}();
-} // namespace
-
 } // namespace tarv::rec
 
 intptr_t JOURNALPLAYBACKPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
-    return tarv::rec::playback().hookProc(code, wParam, lParam);
+    return tarv::rec::hookContext().playback().hookProc(code, wParam, lParam);
 }
 
 void TIMEPAUSEDONE(void) {
-    tarv::rec::playback().timedPauseDone();
+    tarv::rec::hookContext().playback().timedPauseDone();
 }

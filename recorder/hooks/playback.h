@@ -9,8 +9,12 @@
 
 namespace tarv::rec {
 
+class HookContext;
+
 class Playback final : public PlaybackEngine {
   public:
+    explicit Playback(HookContext& context) : m_context(context) {}
+
     CommandResult play(RecorderRequest* request) override;
     CommandResult endPlay(std::uint16_t argument, RecorderRequest* request) override;
     CommandResult pausePrompt() override;
@@ -24,8 +28,6 @@ class Playback final : public PlaybackEngine {
     bool hookInstalled() const { return m_hookInstalled; }
     bool userPauseActive() const { return m_userPause; }
     bool timedPauseActive() const { return m_timedPause; }
-    // Forgets every playback, for tests that start from an idle library.
-    void reset();
 
   private:
     void installHook();
@@ -33,6 +35,7 @@ class Playback final : public PlaybackEngine {
     void removeKeyboardHook();
     void endPendingPauses();
 
+    HookContext& m_context;
     RecorderRequest m_copy{};
     std::uint16_t m_remaining = 0;
     XHandle m_current = 0;
@@ -52,8 +55,6 @@ class Playback final : public PlaybackEngine {
     bool m_keyboardHookInstalled = false;
     bool m_passingKeyOn = false;
 };
-
-Playback& playback();
 
 // The delay of a record's time at a speed in percent, as the hook computes it.
 std::uint32_t scaledTime(std::uint32_t time, std::uint16_t speed);

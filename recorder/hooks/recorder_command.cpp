@@ -1,6 +1,7 @@
 #include "recorder/hooks/recorder_command.h"
 
-#include "platform/core/clock.h"
+#include "recorder/hooks/hook_context.h"
+
 #include "platform/core/memory.h"
 #include "platform/core/window_messages.h"
 #include "recorder/store/macro_block.h"
@@ -22,111 +23,6 @@ constexpr std::uint16_t kBlockFlags = MemFlags::Movable | MemFlags::ZeroInit;
 constexpr std::uint32_t kListWorkSize = 512;
 constexpr std::uint16_t kListEntrySize = 6;
 constexpr std::uint16_t kListMaxEntries = (kListWorkSize - 2) / kListEntrySize;
-
-void postNotify(std::uint16_t status) {
-    const RecorderState& state = recorderState();
-    if (state.notifyWnd)
-        postMessage(state.notifyWnd, state.notifyMsg, 0,
-                    static_cast<LParam>(static_cast<std::int16_t>(status)));
-}
-
-// Stand-in for a library built without recording code: nothing can be recorded.
-class IdleRecording final : public RecordingEngine {
-  public:
-    CommandResult record(RecorderRequest* request) override {
-        if (!request)
-            return {RS_NOSLOT, LatestCommand::Unchanged};
-        recorderState().notifyWnd = request->notifyWnd;
-        recorderState().notifyMsg = request->notifyMsg;
-        auto client = MacroStore::clientIndex(request->client);
-        int slot = request->macro ? request->macro - 1 : (client ? macroStore().firstFreeSlot(*client) : -1);
-        if (!client || slot < 0 || slot >= macroStore().capacity(*client))
-            return {RS_NOSLOT, LatestCommand::Unchanged};
-        return {RS_NOMEMORY};
-    }
-    CommandResult stopRecord(RecorderRequest*) override { return {RS_NOTRECORDING}; }
-    void shutdown() override {}
-};
-
-// Stand-in for a library built without playback code: special kinds are handed over as usual;
-// an event macro ends at once, as if its last record had been played.
-class IdlePlayback final : public PlaybackEngine {
-  public:
-    CommandResult play(RecorderRequest* request) override {
-        if (!request)
-            return {RS_NOSLOT, LatestCommand::Unchanged};
-        if (request->repeat == 0)
-            return {RS_NOREPEAT, LatestCommand::Unchanged};
-        RecorderRequest stored = *request;
-        recorderState().notifyWnd = stored.notifyWnd;
-        recorderState().notifyMsg = stored.notifyMsg;
-        auto client = MacroStore::clientIndex(stored.client);
-        int slot = stored.macro - 1;
-        XHandle handle = client ? macroStore().slot(*client, slot) : 0;
-        auto* block = handle ? static_cast<std::uint8_t*>(xglobal().lock(handle)) : nullptr;
-        if (!block)
-            return {RS_NOSLOT, LatestCommand::Unchanged};
-        const std::uint32_t size = xglobal().size(handle);
-        MacroHeader header{};
-        std::memcpy(&header, block, std::min<std::size_t>(size, sizeof header));
-        if (size >= sizeof header && isSpecialMacroKind(header.kind)) {
-            RecorderStatus status = handOffSpecialMacro(block, size, request, stored);
-            xglobal().unlock(handle);
-            return {status, LatestCommand::Unchanged};
-        }
-        if (size >= sizeof header) {
-            header.playIndex = 0;
-            header.kind = currentClock().tickCount();
-            std::memcpy(block, &header, sizeof header);
-        }
-        xglobal().unlock(handle);
-        if (header.recordCount == 0)
-            return {RS_EMPTY};
-        postNotify(RS_OK);
-        return {RS_OK};
-    }
-    CommandResult endPlay(std::uint16_t, RecorderRequest*) override {
-        postNotify(RS_OK);
-        return {RS_OK};
-    }
-    CommandResult pausePrompt() override { return {RS_OK}; }
-    bool isPlaying() const override { return false; }
-    void shutdown() override {}
-};
-
-class NoDde final : public DdeScriptRunner {
-  public:
-    void runScript(std::string_view, Hwnd) override {}
-};
-
-struct Engines {
-    RecordingEngine* recording = nullptr;
-    PlaybackEngine* playback = nullptr;
-    DdeScriptRunner* dde = nullptr;
-};
-
-// Plain pointers, constant-initialised: registration from another file's static initialiser
-// works whatever the order, and nothing here is destroyed before WEP runs at exit.
-constinit Engines engines;
-
-// The stand-ins are never destroyed, for the same reason.
-RecordingEngine& idleRecording() {
-    static RecordingEngine* instance = new IdleRecording;
-    return *instance;
-}
-PlaybackEngine& idlePlayback() {
-    static PlaybackEngine* instance = new IdlePlayback;
-    return *instance;
-}
-DdeScriptRunner& noDde() {
-    static DdeScriptRunner* instance = new NoDde;
-    return *instance;
-}
-
-std::vector<void (*)()>& unloadHandlers() {
-    static auto* handlers = new std::vector<void (*)()>;
-    return *handlers;
-}
 
 struct OpenList {
     bool open = false;
@@ -286,29 +182,6 @@ RecorderStatus postList(Message message, WParam wParam, const std::uint8_t* bloc
 
 } // namespace
 
-void setRecordingEngine(RecordingEngine* engine) {
-    engines.recording = engine;
-}
-void setPlaybackEngine(PlaybackEngine* engine) {
-    engines.playback = engine;
-}
-void setDdeScriptRunner(DdeScriptRunner* runner) {
-    engines.dde = runner;
-}
-RecordingEngine& recordingEngine() {
-    return engines.recording ? *engines.recording : idleRecording();
-}
-PlaybackEngine& playbackEngine() {
-    return engines.playback ? *engines.playback : idlePlayback();
-}
-DdeScriptRunner& ddeScriptRunner() {
-    return engines.dde ? *engines.dde : noDde();
-}
-
-void addUnloadHandler(void (*handler)()) {
-    unloadHandlers().push_back(handler);
-}
-
 RecorderState& recorderState() {
     static constinit RecorderState state;
     return state;
@@ -318,8 +191,8 @@ bool isListOpen() {
     return list.open;
 }
 
-RecorderStatus handOffSpecialMacro(const std::uint8_t* block, std::uint32_t size, RecorderRequest* caller,
-                                   const RecorderRequest& stored) {
+RecorderStatus handOffSpecialMacro(HookContext& context, const std::uint8_t* block, std::uint32_t size,
+                                   RecorderRequest* caller, const RecorderRequest& stored) {
     MacroHeader header{};
     std::memcpy(&header, block, std::min<std::size_t>(size, sizeof header));
     RecorderStatus status = RS_OK;
@@ -340,8 +213,8 @@ RecorderStatus handOffSpecialMacro(const std::uint8_t* block, std::uint32_t size
     case MACRO_KIND_DDE: {
         const auto* text = reinterpret_cast<const char*>(block) + sizeof header;
         const std::size_t room = size > sizeof header ? size - sizeof header : 0;
-        ddeScriptRunner().runScript(std::string_view(text, strnlen(text, room)),
-                                    caller ? caller->targetWnd : 0);
+        if (DdeScriptRunner* runner = context.ddeScriptRunner())
+            runner->runScript(std::string_view(text, strnlen(text, room)), caller ? caller->targetWnd : 0);
         kindPlayed = 5;
         break;
     }
@@ -353,7 +226,8 @@ RecorderStatus handOffSpecialMacro(const std::uint8_t* block, std::uint32_t size
     return status;
 }
 
-RecorderStatus recorderCommand(std::uint16_t command, std::uint16_t argument, std::uintptr_t request) {
+RecorderStatus recorderCommand(HookContext& context, std::uint16_t command, std::uint16_t argument,
+                               std::uintptr_t request) {
     // Commands 7 and 8 carry a value, not a request, in the third argument.
     const bool carriesRequest = command != REC_LISTBEGIN && command != REC_LISTADD;
     auto* req = carriesRequest ? reinterpret_cast<RecorderRequest*>(request) : nullptr;
@@ -362,19 +236,19 @@ RecorderStatus recorderCommand(std::uint16_t command, std::uint16_t argument, st
     CommandResult result;
     switch (command) {
     case REC_RECORD:
-        result = recordingEngine().record(req);
+        result = context.recordingEngine().record(req);
         break;
     case REC_STOPRECORD:
-        result = recordingEngine().stopRecord(req);
+        result = context.recordingEngine().stopRecord(req);
         break;
     case REC_PLAY:
-        result = playbackEngine().play(req);
+        result = context.playbackEngine().play(req);
         break;
     case REC_ENDPLAY:
-        result = playbackEngine().endPlay(argument, req);
+        result = context.playbackEngine().endPlay(argument, req);
         break;
     case REC_PAUSEPROMPT:
-        result = playbackEngine().pausePrompt();
+        result = context.playbackEngine().pausePrompt();
         break;
     case REC_GETEXECLINE:
         result = getExecLine(req);
@@ -401,7 +275,7 @@ RecorderStatus recorderCommand(std::uint16_t command, std::uint16_t argument, st
 using namespace tarv::rec;
 
 RecorderStatus RECORDER(uint16_t command, uint16_t argument, uintptr_t request) {
-    return recorderCommand(command, argument, request);
+    return recorderCommand(hookContext(), command, argument, request);
 }
 
 uint16_t QUORLMAIN(uint16_t window) {
@@ -418,18 +292,15 @@ uint16_t SETMACROTIMING(uint16_t value) {
     return value;
 }
 
+// Nothing to shut down in a context never built, and building one would open the display.
 uint16_t SHUTDOWNRECORDER(void) {
-    recordingEngine().shutdown();
-    playbackEngine().shutdown();
+    if (HookContext* context = hookContextIfBuilt())
+        context->shutdown();
     return 1;
 }
 
 uint16_t WEP(uint16_t) {
-    SHUTDOWNRECORDER();
-    auto& handlers = unloadHandlers();
-    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
-        (*it)();
-    return 1;
+    return SHUTDOWNRECORDER();
 }
 
 namespace {

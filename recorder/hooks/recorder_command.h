@@ -1,6 +1,5 @@
 // The command entry behind RECORDER and the seams through which it reaches the recording,
-// playback and DDE code. Until such code registers itself, idle stand-ins answer as a library
-// without hooks would.
+// playback and DDE code of a hook context.
 #pragma once
 
 #include "platform/core/types.h"
@@ -11,6 +10,8 @@
 #include <string_view>
 
 namespace tarv::rec {
+
+class HookContext;
 
 // Whether a command becomes the latest command once it returns.
 enum class LatestCommand { ThisCommand, Unchanged };
@@ -51,20 +52,6 @@ class DdeScriptRunner {
     virtual void runScript(std::string_view script, Hwnd targetWnd) = 0;
 };
 
-// Registration: the object must outlive its registration; pass nullptr (in its destructor at
-// the latest) to fall back to the idle stand-in.
-void setRecordingEngine(RecordingEngine* engine);
-void setPlaybackEngine(PlaybackEngine* engine);
-void setDdeScriptRunner(DdeScriptRunner* runner);
-RecordingEngine& recordingEngine();
-PlaybackEngine& playbackEngine();
-DdeScriptRunner& ddeScriptRunner();
-
-// Removes a hook that SHUTDOWNRECORDER leaves (a user pause's keyboard hook, message hooks).
-// WEP runs every handler, latest first, after SHUTDOWNRECORDER. It may run at process exit, so a
-// handler must not rely on objects with static storage that may already be gone.
-void addUnloadHandler(void (*handler)());
-
 // State shared by every client of the library.
 struct RecorderState {
     std::uint16_t latestCommand = 0; // 0 until the first command
@@ -76,14 +63,15 @@ struct RecorderState {
 RecorderState& recorderState();
 
 // RECORDER itself, for the hook procedures that issue commands 2 to 5.
-RecorderStatus recorderCommand(std::uint16_t command, std::uint16_t argument, std::uintptr_t request);
+RecorderStatus recorderCommand(HookContext& context, std::uint16_t command, std::uint16_t argument,
+                               std::uintptr_t request);
 
 // Hands a special macro over instead of playing it: posts the execute or run-macro list or the
 // desktop request to the main client window, or runs the DDE script, and sets kindPlayed in the
 // caller's request (which may be null). block and size are the locked macro; stored is the
 // request copied at the first pass. Returns RS_OK, or RS_NOMEMORY when no list block could be made.
-RecorderStatus handOffSpecialMacro(const std::uint8_t* block, std::uint32_t size, RecorderRequest* caller,
-                                   const RecorderRequest& stored);
+RecorderStatus handOffSpecialMacro(HookContext& context, const std::uint8_t* block, std::uint32_t size,
+                                   RecorderRequest* caller, const RecorderRequest& stored);
 
 // The open list of commands 7 to 9, for tests.
 bool isListOpen();

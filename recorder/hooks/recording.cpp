@@ -45,18 +45,8 @@ void sendPauseState(const char* text) {
 
 } // namespace
 
-Recording& recording() {
-    // Never destroyed: WEP runs at exit, after static objects are gone.
-    static Recording* instance = new Recording;
-    return *instance;
-}
-
-bool recordHookInstalled() {
-    return recording().hookInstalled();
-}
-
 CommandResult Recording::record(RecorderRequest* request) {
-    if (playbackEngine().isPlaying())
+    if (m_context.playbackEngine().isPlaying())
         return {RS_BUSY};
     if (!request)
         return {RS_NOSLOT, LatestCommand::Unchanged};
@@ -92,7 +82,7 @@ CommandResult Recording::record(RecorderRequest* request) {
     m_heldModifier = 0;
     m_modifierCount = 0;
     if (!m_hookInstalled) {
-        m_hook = hookInputPort().installJournalRecordHook([](int code, WParam wParam, EventMsg* event) {
+        m_hook = m_context.input().installJournalRecordHook([](int code, WParam wParam, EventMsg* event) {
             return static_cast<LResult>(JOURNALRECORDPROC(code, wParam, reinterpret_cast<intptr_t>(event)));
         });
         m_hookInstalled = true;
@@ -102,7 +92,7 @@ CommandResult Recording::record(RecorderRequest* request) {
 
 void Recording::removeHook() {
     if (m_hookInstalled)
-        hookInputPort().removeHook(m_hook);
+        m_context.input().removeHook(m_hook);
     m_hookInstalled = false;
 }
 
@@ -132,13 +122,13 @@ bool Recording::append(const EventMsg& event) {
 }
 
 LResult Recording::passOn(int code, WParam wParam, LParam lParam) {
-    return hookInputPort().callNextHook(m_hook, code, wParam, lParam);
+    return m_context.input().callNextHook(m_hook, code, wParam, lParam);
 }
 
 void Recording::stopFromHook(RecorderStatus reason) {
     m_stopReason = reason;
     RecorderRequest none{};
-    recorderCommand(REC_STOPRECORD, 0, reinterpret_cast<std::uintptr_t>(&none));
+    recorderCommand(m_context, REC_STOPRECORD, 0, reinterpret_cast<std::uintptr_t>(&none));
 }
 
 LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
@@ -169,7 +159,7 @@ LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
         if (message == WM_KEYDOWN && m_pause != Pause::Running)
             return passOn(code, wParam, lParam);
         if (message == WM_KEYUP) {
-            hookInputPort().beep(-1);
+            m_context.input().beep(-1);
             if (m_pause != Pause::Running) {
                 sendPauseState(nullptr);
                 m_pause = Pause::Running;
@@ -225,12 +215,12 @@ LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
     if (recordCount() >= kMaxRecordedRecords) {
         HookHandle hook = m_hook;
         stopFromHook(RS_FULL);
-        return hookInputPort().callNextHook(hook, code, wParam, lParam);
+        return m_context.input().callNextHook(hook, code, wParam, lParam);
     }
     if (!append(event)) {
         HookHandle hook = m_hook;
         stopFromHook(RS_NOMEMORY);
-        return hookInputPort().callNextHook(hook, code, wParam, lParam);
+        return m_context.input().callNextHook(hook, code, wParam, lParam);
     }
     return 0;
 }
@@ -308,15 +298,8 @@ CommandResult Recording::stopRecord(RecorderRequest* request) {
     return {status};
 }
 
-namespace {
-[[maybe_unused]] const bool registered = [] {
-    setRecordingEngine(&recording());
-    return true;
-}();
-} // namespace
-
 } // namespace tarv::rec
 
 intptr_t JOURNALRECORDPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
-    return tarv::rec::recording().hookProc(code, wParam, lParam);
+    return tarv::rec::hookContext().recording().hookProc(code, wParam, lParam);
 }

@@ -7,8 +7,12 @@
 
 namespace tarv::rec {
 
+class HookContext;
+
 class Recording final : public RecordingEngine {
   public:
+    explicit Recording(HookContext& context) : m_context(context) {}
+
     CommandResult record(RecorderRequest* request) override;
     CommandResult stopRecord(RecorderRequest* request) override;
     void shutdown() override;
@@ -27,6 +31,7 @@ class Recording final : public RecordingEngine {
     std::uint16_t recordCount();
     bool append(const EventMsg& event);
 
+    HookContext& m_context;
     MemHandle m_buffer = 0;
     int m_client = 0;
     int m_slot = 0;
@@ -42,7 +47,5 @@ class Recording final : public RecordingEngine {
     HookHandle m_hook = 0;
     bool m_hookInstalled = false;
 };
-
-Recording& recording();
 
 } // namespace tarv::rec

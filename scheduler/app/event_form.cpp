@@ -1,7 +1,5 @@
 #include "scheduler/app/event_form.h"
 
-#include "platform/core/clock.h"
-#include "platform/core/event_loop.h"
 #include "platform/ui/ui.h"
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/warning_window.h"
@@ -35,7 +33,8 @@ std::string appTitle() {
 
 } // namespace
 
-CEventForm::CEventForm(FormServices services) : m_services(std::move(services)) {}
+CEventForm::CEventForm(AppContext& context, FormServices services)
+    : m_context(context), m_services(std::move(services)) {}
 
 CEventForm::~CEventForm() {
     // Open warning windows go with the form; their events do not run.
@@ -51,12 +50,12 @@ CEventForm::~CEventForm() {
 }
 
 bool CEventForm::Create() {
-    m_window = ui::currentUi().createDialog(eventFormTemplate(), *this, 0);
+    m_window = m_context.ui.createDialog(eventFormTemplate(), *this, 0);
     return m_window != nullptr;
 }
 
 int CEventForm::RunModal() {
-    return m_window ? ui::currentUi().runModal(*m_window) : 0;
+    return m_window ? m_context.ui.runModal(*m_window) : 0;
 }
 
 Hwnd CEventForm::hwnd() const {
@@ -64,7 +63,7 @@ Hwnd CEventForm::hwnd() const {
 }
 
 int CEventForm::MessageBox(std::string_view text, unsigned style) {
-    return ui::messageBox(hwnd(), text, kAppTitle.data(), style);
+    return ui::messageBox(m_context.ui, hwnd(), text, kAppTitle.data(), style);
 }
 
 void CEventForm::onInitDialog(ui::DialogWindow& window) {
@@ -73,7 +72,7 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
     theBaseData.m_nRecorderClient =
         recorder ? recorder->logOn(kInitialSlots, window.hwnd(), theBaseData.m_hInstance) : 0;
     if (theBaseData.m_nRecorderClient == 0) {
-        ui::messageBox(window.hwnd(), "Cannot load tarvhook.dll.\nTarvex cannot run.", nullptr,
+        ui::messageBox(m_context.ui, window.hwnd(), "Cannot load tarvhook.dll.\nTarvex cannot run.", nullptr,
                        ui::MB_OK | ui::MB_ICONSTOP);
         window.endDialog(0);
     }
@@ -84,7 +83,8 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
     theBaseData.m_pMainForm = this;
     window.centerOnScreen();
     if (m_services.runner && recorder) {
-        m_tick = std::make_unique<ClockTick>(theBaseData, *m_services.runner, *this, *this, *recorder);
+        m_tick = std::make_unique<ClockTick>(theBaseData, m_context.clock, m_context.loop, *m_services.runner,
+                                             *this, *this, *recorder);
         m_tick->start();
     }
     theBaseData.m_bModified = 0;
@@ -102,7 +102,7 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
 }
 
 bool CEventForm::UpdateData(ui::Exchange direction) {
-    ui::FieldExchange dx(*m_pWnd, direction, appTitle());
+    ui::FieldExchange dx(m_context.ui, *m_pWnd, direction, appTitle());
     dx.text(IDC_EVENT, m_strEvent, kTextLimit);
     dx.check(IDC_WARNING, m_bWarningBox);
     dx.check(IDC_DISABLE, m_bDisableBox);
@@ -187,7 +187,7 @@ void CEventForm::Reset() {
 }
 
 void CEventForm::SetCurrent() {
-    std::tm fields = localTime(currentClock().now() + static_cast<std::time_t>(m_nMinutesAhead) * 60);
+    std::tm fields = localTime(m_context.clock.now() + static_cast<std::time_t>(m_nMinutesAhead) * 60);
     m_nYear = fields.tm_year + 1900;
     m_nMonth = fields.tm_mon + 1;
     m_nDay = fields.tm_mday;
@@ -221,7 +221,7 @@ void CEventForm::SaveEvent() {
     }
     // The title was read through the clipboard on the original platform; users may rely on
     // finding it there after a save.
-    ui::currentUi().setClipboardText(title);
+    m_context.ui.setClipboardText(title);
 
     CEvent* event = nullptr;
     std::unique_ptr<CEvent> created;
@@ -307,7 +307,7 @@ void CEventForm::Browse() {
     request.filter = std::string(kFileFilter);
     request.hideReadOnly = true;
     request.offsetY = 60;
-    if (auto path = ui::currentUi().openFileName(request)) {
+    if (auto path = m_context.ui.openFileName(request)) {
         m_strEvent = *path;
         m_pWnd->setText(IDC_EVENT, *path);
     }
@@ -329,7 +329,7 @@ void CEventForm::Macros() {
 }
 
 void CEventForm::Help() {
-    ui::currentUi().showHelp(m_services.helpDirectory, "");
+    m_context.ui.showHelp(m_services.helpDirectory, "");
 }
 
 void CEventForm::Minimize() {
@@ -449,10 +449,7 @@ void CEventForm::closeWarningWindow(const std::string& key) {
         return;
     m_closedWarnings.push_back(std::move(found->second));
     m_warningWindows.erase(found);
-    EventLoop* loop = currentEventLoop();
-    if (!loop)
-        return;
-    loop->post([this, alive = std::weak_ptr<bool>(m_alive)] {
+    m_context.loop.post([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (!alive.expired())
             DestroyClosedWarnings();
     });

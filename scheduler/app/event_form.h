@@ -4,6 +4,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/field_exchange.h"
+#include "scheduler/app/app_context.h"
 #include "scheduler/engine/clock_display.h"
 #include "scheduler/engine/warning_windows.h"
 
@@ -36,7 +37,7 @@ struct FormServices {
 
 class CEventForm final : public ui::DialogHandler, public WarningWindows, public ClockDisplay {
   public:
-    explicit CEventForm(FormServices services);
+    CEventForm(AppContext& context, FormServices services);
     ~CEventForm() override;
 
     // Builds the form (its initialisation runs). False when no window could be made.
@@ -45,6 +46,7 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     int RunModal();
 
     Hwnd hwnd() const;
+    AppContext& context() const { return m_context; }
     ui::DialogWindow* window() const { return m_pWnd; }
     ClockTick* clockTick() const { return m_tick.get(); }
 
@@ -110,6 +112,7 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     int MessageBox(std::string_view text, unsigned style);
     void DestroyClosedWarnings();
 
+    AppContext& m_context;
     FormServices m_services;
     // The form's window; set when its initialisation begins, before m_window is.
     ui::DialogWindow* m_pWnd = nullptr;

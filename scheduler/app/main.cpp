@@ -1,10 +1,10 @@
 // tarvex: the scheduler program.
 #include "platform/core/data_directory.h"
 #include "platform/core/qt/qt_event_loop.h"
-#include "platform/input/input_port.h"
-#include "platform/input/x11/x11_input_port.h"
+#include "platform/core/window_messages.h"
 #include "platform/shell/x11/x11_shell.h"
 #include "platform/ui/qt/qt_ui.h"
+#include "scheduler/app/app_context.h"
 #include "scheduler/app/command_line.h"
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/single_instance.h"
@@ -108,11 +108,13 @@ int main(int argc, char** argv) {
         arguments.push_back(argv[i]);
     }
 
+    // The program's root: everything below gets these handed down. The recorder library
+    // builds its own ports on the same Qt loop and display.
+    tarv::SystemClock clock;
     tarv::QtEventLoop loop;
+    tarv::attachMessageLoop(&loop);
     tarv::ui::QtUi ui;
-    std::unique_ptr<tarv::InputPortBase> input = tarv::x11::openX11InputPort();
-    if (input)
-        tarv::setCurrentInputPort(input.get());
+    tarv::AppContext context{clock, loop, ui};
     std::unique_ptr<tarv::X11Shell> shell = tarv::X11Shell::connect();
     if (!shell) {
         std::fprintf(stderr, "tarvex: cannot open the X display\n");
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
     tarv::TarvhookLink recorder;
     MacroFileSave macroFileSave(recorder);
     NoMacroPlayer player;
-    tarv::EventActions actions(tarv::theBaseData, *shell, player);
-    tarv::EventFile eventFile(tarv::theBaseData);
+    tarv::EventActions actions(tarv::theBaseData, clock, *shell, player);
+    tarv::EventFile eventFile(tarv::theBaseData, ui);
     eventFile.setMacroFileSaver(&macroFileSave);
     tarv::LoadResult loaded;
 
@@ -136,15 +138,14 @@ int main(int argc, char** argv) {
     services.formOpened = [&](tarv::Hwnd form) {
         eventFile.setOwnerWindow(form);
         actions.setNotifyWindow(form);
-        tarv::showDamagedEventFileNotice(form, loaded);
+        tarv::showDamagedEventFileNotice(ui, form, loaded);
     };
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
     services.lockPath = tarv::SingleInstanceLock::defaultPath();
 
-    tarv::CTarvexApp application(std::move(services));
+    tarv::CTarvexApp application(context, std::move(services));
     std::string commandLine = tarv::joinCommandLine(static_cast<int>(arguments.size()), arguments.data());
     application.InitInstance(commandLine, startShow, 0);
-    tarv::setCurrentInputPort(nullptr);
     return 0;
 }

@@ -7,7 +7,8 @@
 
 namespace tarv {
 
-CTarvexApp::CTarvexApp(AppServices services) : m_services(std::move(services)) {}
+CTarvexApp::CTarvexApp(AppContext& context, AppServices services)
+    : m_context(context), m_services(std::move(services)) {}
 
 bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand startShow,
                               std::uintptr_t instance) {
@@ -32,7 +33,7 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     form.startShow = startShow;
     form.opened = m_services.formOpened;
     {
-        CEventForm eventForm(std::move(form));
+        CEventForm eventForm(m_context, std::move(form));
         if (eventForm.Create())
             eventForm.RunModal();
     }

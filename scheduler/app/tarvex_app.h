@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/dialog.h"
+#include "scheduler/app/app_context.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ struct AppServices {
 
 class CTarvexApp {
   public:
-    explicit CTarvexApp(AppServices services);
+    CTarvexApp(AppContext& context, AppServices services);
 
     // Runs the whole program for the command line (the arguments after the program name).
     // Returns false, as the application's initialisation did, so no message loop follows.
@@ -37,6 +38,7 @@ class CTarvexApp {
     std::string m_strPassword;
 
   private:
+    AppContext& m_context;
     AppServices m_services;
 };
 

@@ -14,7 +14,7 @@ CWarningWindow::CWarningWindow(CEventForm& form, CEvent& event)
 CWarningWindow::~CWarningWindow() = default;
 
 bool CWarningWindow::Create() {
-    m_window = ui::currentUi().createDialog(res::warningWindowTemplate(), *this, m_pForm->hwnd());
+    m_window = m_pForm->context().ui.createDialog(res::warningWindowTemplate(), *this, m_pForm->hwnd());
     if (!m_window)
         return false;
     m_window->show(ui::ShowCommand::Normal);

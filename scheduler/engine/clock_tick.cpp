@@ -31,26 +31,26 @@ std::string formatTime(const char* format, const std::tm& fields) {
 
 } // namespace
 
-ClockTick::ClockTick(CBaseData& data, EventRunner& runner, WarningWindows& warnings, ClockDisplay& display,
-                     TimedPauseReceiver& pauseReceiver)
+ClockTick::ClockTick(CBaseData& data, Clock& clock, EventLoop& loop, EventRunner& runner,
+                     WarningWindows& warnings, ClockDisplay& display, TimedPauseReceiver& pauseReceiver)
     : m_data(data), m_runner(runner), m_warnings(warnings), m_display(display),
-      m_pauseReceiver(pauseReceiver), m_loop(currentEventLoop()) {}
+      m_pauseReceiver(pauseReceiver), m_clock(clock), m_loop(loop) {}
 
 ClockTick::~ClockTick() {
     stop();
-    if (m_pauseTimer && m_loop)
-        m_loop->stopTimer(m_pauseTimer);
+    if (m_pauseTimer)
+        m_loop.stopTimer(m_pauseTimer);
 }
 
 void ClockTick::start() {
-    if (m_timer || !m_loop)
+    if (m_timer)
         return;
-    m_timer = m_loop->startTimer(kTickIntervalMs, TimerMode::Repeating, [this] { tick(); });
+    m_timer = m_loop.startTimer(kTickIntervalMs, TimerMode::Repeating, [this] { tick(); });
 }
 
 void ClockTick::stop() {
-    if (m_timer && m_loop)
-        m_loop->stopTimer(m_timer);
+    if (m_timer)
+        m_loop.stopTimer(m_timer);
     m_timer = 0;
 }
 
@@ -58,7 +58,7 @@ void ClockTick::tick() {
     for (const std::string& title : m_warnings.openTitles())
         m_warnings.tick(title);
 
-    const std::time_t now = currentClock().now();
+    const std::time_t now = m_clock.now();
     if (!m_display.isMinimized())
         writeClockTexts(now);
 
@@ -100,7 +100,7 @@ void ClockTick::dueCheck(std::time_t now) {
     // By index: a run may not keep a reference into the list across another run.
     for (std::size_t i = 0; i < m_data.m_events.size(); ++i) {
         CEvent& event = *m_data.m_events[i];
-        if (!IsDue(event, m_now))
+        if (!IsDue(event, m_now, now))
             continue;
         if (event.m_bWarning && !event.m_bWarningOpen)
             m_warnings.open(event);
@@ -136,7 +136,7 @@ LResult ClockTick::onRecorderNotify(WParam wParam) {
 LResult ClockTick::onTimedPause(WParam seconds) {
     if (!m_pauseActive) {
         m_pauseTargetMs = static_cast<std::uint32_t>(seconds) * 1000u;
-        m_pauseStartTick = currentClock().tickCount();
+        m_pauseStartTick = m_clock.tickCount();
         m_pauseActive = true;
     }
     checkPause();
@@ -148,20 +148,20 @@ LResult ClockTick::onTimedPause(WParam seconds) {
 void ClockTick::checkPause() {
     if (!m_pauseActive)
         return;
-    const std::uint32_t elapsed = currentClock().tickCount() - m_pauseStartTick;
+    const std::uint32_t elapsed = m_clock.tickCount() - m_pauseStartTick;
     if (elapsed > m_pauseTargetMs) {
-        if (m_pauseTimer && m_loop)
-            m_loop->stopTimer(m_pauseTimer);
+        if (m_pauseTimer)
+            m_loop.stopTimer(m_pauseTimer);
         m_pauseTimer = 0;
         m_pauseActive = false;
         m_pauseReceiver.timePauseDone();
         return;
     }
-    if (m_pauseTimer || !m_loop)
+    if (m_pauseTimer)
         return;
     const std::uint64_t remaining = static_cast<std::uint64_t>(m_pauseTargetMs) - elapsed + 1;
     const auto interval = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, 0xFFFFFFFFu));
-    m_pauseTimer = m_loop->startTimer(interval, TimerMode::SingleShot, [this] {
+    m_pauseTimer = m_loop.startTimer(interval, TimerMode::SingleShot, [this] {
         m_pauseTimer = 0;
         checkPause();
     });

@@ -2,6 +2,7 @@
 // the once-a-minute due check; and the recorder's end-of-playback and timed-pause messages.
 #pragma once
 
+#include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/types.h"
 #include "scheduler/engine/event_time.h"
@@ -25,9 +26,9 @@ class ClockTick {
     static constexpr std::size_t kPendingLimit = 16;
     static constexpr std::uint32_t kTickIntervalMs = 1000;
 
-    // Uses the event loop that is current when it is made, which must outlive it.
-    ClockTick(CBaseData& data, EventRunner& runner, WarningWindows& warnings, ClockDisplay& display,
-              TimedPauseReceiver& pauseReceiver);
+    // The clock and the loop must outlive it.
+    ClockTick(CBaseData& data, Clock& clock, EventLoop& loop, EventRunner& runner, WarningWindows& warnings,
+              ClockDisplay& display, TimedPauseReceiver& pauseReceiver);
     ~ClockTick();
     ClockTick(const ClockTick&) = delete;
     ClockTick& operator=(const ClockTick&) = delete;
@@ -60,7 +61,8 @@ class ClockTick {
     WarningWindows& m_warnings;
     ClockDisplay& m_display;
     TimedPauseReceiver& m_pauseReceiver;
-    EventLoop* m_loop;
+    Clock& m_clock;
+    EventLoop& m_loop;
     EventLoop::TimerId m_timer = 0;
 
     CEventTime m_now;

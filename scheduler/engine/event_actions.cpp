@@ -37,8 +37,8 @@ std::string startDirectory(std::string_view command) {
     return std::string(command.substr(0, slash));
 }
 
-EventActions::EventActions(CBaseData& data, Shell& shell, EventMacroPlayer& player)
-    : m_data(data), m_shell(shell), m_player(player) {}
+EventActions::EventActions(CBaseData& data, Clock& clock, Shell& shell, EventMacroPlayer& player)
+    : m_data(data), m_clock(clock), m_shell(shell), m_player(player) {}
 
 void EventActions::runEvent(CEvent& event) {
     const std::string& command = event.m_strCommand;
@@ -69,9 +69,9 @@ void EventActions::runEvent(CEvent& event) {
 
 void EventActions::writeLog(const CEvent& event) {
     if (m_logPath.empty())
-        WriteLogRecord(event);
+        WriteLogRecord(event, m_clock.now());
     else
-        WriteLogRecord(event, m_logPath);
+        WriteLogRecord(event, m_logPath, m_clock.now());
 }
 
 void EventActions::playMacro(const CEvent& event) {

@@ -2,6 +2,7 @@
 // running copy of its program forward or starts it; then the event's macro plays.
 #pragma once
 
+#include "platform/core/clock.h"
 #include "platform/core/types.h"
 #include "platform/shell/shell.h"
 #include "scheduler/engine/event_runner.h"
@@ -57,7 +58,7 @@ class EventMacroPlayer {
 
 class EventActions final : public EventRunner {
   public:
-    EventActions(CBaseData& data, Shell& shell, EventMacroPlayer& player);
+    EventActions(CBaseData& data, Clock& clock, Shell& shell, EventMacroPlayer& player);
 
     // The main form, which the end of a playback is reported to.
     void setNotifyWindow(Hwnd window) { m_notifyWindow = window; }
@@ -72,6 +73,7 @@ class EventActions final : public EventRunner {
     void playMacro(const CEvent& event);
 
     CBaseData& m_data;
+    Clock& m_clock;
     Shell& m_shell;
     EventMacroPlayer& m_player;
     Hwnd m_notifyWindow = 0;

@@ -22,8 +22,8 @@ constexpr const char* OPEN_FAILED = "Could not open output file.\nData not saved
 constexpr std::size_t MAX_EVENT_FILE_SIZE = 256u << 20;
 constexpr int MAX_ASIDE_NAMES = 100;
 
-void showError(Hwnd owner, const std::string& text) {
-    ui::messageBox(owner, text, CAPTION, ui::MB_OK | ui::MB_ICONSTOP);
+void showError(ui::Ui& ui, Hwnd owner, const std::string& text) {
+    ui::messageBox(ui, owner, text, CAPTION, ui::MB_OK | ui::MB_ICONSTOP);
 }
 
 std::string writeFailedText(int error) {
@@ -152,10 +152,10 @@ std::optional<EventLists> readEventStream(std::span<const std::uint8_t> bytes, A
     return lists;
 }
 
-EventFile::EventFile(CBaseData& data) : m_data(data) {}
+EventFile::EventFile(CBaseData& data, ui::Ui& ui) : m_data(data), m_ui(ui) {}
 
-EventFile::EventFile(CBaseData& data, std::string directory)
-    : m_data(data), m_directory(std::move(directory)) {}
+EventFile::EventFile(CBaseData& data, ui::Ui& ui, std::string directory)
+    : m_data(data), m_ui(ui), m_directory(std::move(directory)) {}
 
 std::string EventFile::directory() const {
     return m_directory ? *m_directory : dataDirectoryPath();
@@ -180,9 +180,10 @@ bool EventFile::SaveAll() {
     ArchiveError error = ArchiveError::None;
     std::optional<std::vector<std::uint8_t>> bytes = writeEventStream(m_data, &error);
     if (!bytes) {
-        showError(m_owner, error == ArchiveError::TextTooLong
-                               ? "An event or macro text is too long to be saved.\nData not saved."
-                               : "There are too many events and macros to be saved.\nData not saved.");
+        showError(m_ui, m_owner,
+                  error == ArchiveError::TextTooLong
+                      ? "An event or macro text is too long to be saved.\nData not saved."
+                      : "There are too many events and macros to be saved.\nData not saved.");
         return false;
     }
 
@@ -192,7 +193,7 @@ bool EventFile::SaveAll() {
     std::string temporary = joinPath(folder, ".tarvex.bin.XXXXXX");
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        showError(m_owner, OPEN_FAILED);
+        showError(m_ui, m_owner, OPEN_FAILED);
         return false;
     }
     bool written = writeAll(fd, *bytes) && fsync(fd) == 0;
@@ -207,7 +208,7 @@ bool EventFile::SaveAll() {
     }
     if (!written) {
         unlink(temporary.c_str());
-        showError(m_owner, writeFailedText(writeError));
+        showError(m_ui, m_owner, writeFailedText(writeError));
         return false;
     }
     int directoryFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -242,7 +243,7 @@ LoadResult EventFile::LoadAll() {
     return {LoadStatus::Loaded, {}};
 }
 
-void showDamagedEventFileNotice(Hwnd owner, const LoadResult& result) {
+void showDamagedEventFileNotice(ui::Ui& ui, Hwnd owner, const LoadResult& result) {
     if (result.status != LoadStatus::Damaged)
         return;
     std::string text = "The event file could not be read";
@@ -251,7 +252,7 @@ void showDamagedEventFileNotice(Hwnd owner, const LoadResult& result) {
     else
         text += ". It was kept as\n" + result.movedTo + ".";
     text += "\nTarvex Plus starts with no events and no macros.";
-    showError(owner, text);
+    showError(ui, owner, text);
 }
 
 } // namespace tarv

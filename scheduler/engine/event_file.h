@@ -17,6 +17,10 @@ class CBaseData;
 class CEvent;
 class CMacro;
 
+namespace ui {
+class Ui;
+}
+
 inline constexpr std::string_view EVENT_FILE_NAME = "tarvex.bin";
 inline constexpr std::string_view MACRO_FILE_NAME = "tarvex.tvm";
 
@@ -53,10 +57,10 @@ struct LoadResult {
 
 class EventFile {
   public:
-    // Files in the data directory.
-    explicit EventFile(CBaseData& data);
+    // Files in the data directory; failures are shown through ui.
+    EventFile(CBaseData& data, ui::Ui& ui);
     // Files in another directory.
-    EventFile(CBaseData& data, std::string directory);
+    EventFile(CBaseData& data, ui::Ui& ui, std::string directory);
 
     void setMacroFileSaver(MacroFileSaver* saver) { m_macroFileSaver = saver; }
     // Owner of the error boxes: the main form.
@@ -76,12 +80,13 @@ class EventFile {
     std::string directory() const;
 
     CBaseData& m_data;
+    ui::Ui& m_ui;
     std::optional<std::string> m_directory;
     MacroFileSaver* m_macroFileSaver = nullptr;
     Hwnd m_owner = 0;
 };
 
 // The box the main form shows once, when it opens, after LoadAll found a damaged file.
-void showDamagedEventFileNotice(Hwnd owner, const LoadResult& result);
+void showDamagedEventFileNotice(ui::Ui& ui, Hwnd owner, const LoadResult& result);
 
 } // namespace tarv

@@ -43,13 +43,13 @@ std::string formatLogRecord(const CEvent& event, std::time_t when) {
     return record;
 }
 
-void WriteLogRecord(const CEvent& event) {
+void WriteLogRecord(const CEvent& event, std::time_t when) {
     ensureDataDirectory();
-    WriteLogRecord(event, eventLogPath());
+    WriteLogRecord(event, eventLogPath(), when);
 }
 
-void WriteLogRecord(const CEvent& event, const std::string& logPath) {
-    std::string record = formatLogRecord(event, currentClock().now());
+void WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when) {
+    std::string record = formatLogRecord(event, when);
     int fd = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

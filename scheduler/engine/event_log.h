@@ -17,10 +17,10 @@ std::string eventLogPath();
 // The record of one run at a moment of local time.
 std::string formatLogRecord(const CEvent& event, std::time_t when);
 
-// Appends the record of a run now (the current clock) to the log, creating the file (and the
-// data directory) when missing. A record that cannot be written is lost without a word, and
-// never left half-written.
-void WriteLogRecord(const CEvent& event);
-void WriteLogRecord(const CEvent& event, const std::string& logPath);
+// Appends the record of a run at when to the log, creating the file (and the data directory)
+// when missing. A record that cannot be written is lost without a word, and never left
+// half-written.
+void WriteLogRecord(const CEvent& event, std::time_t when);
+void WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when);
 
 } // namespace tarv

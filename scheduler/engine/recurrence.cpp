@@ -151,20 +151,14 @@ bool MatchesNow(const CEventTime& now, const CEventTime& ev, std::time_t absolut
     return isFortnightFromStart(ev, absoluteNow);
 }
 
-bool MatchesNow(const CEventTime& now, const CEventTime& ev) {
-    const Match match = matchWithoutDayCount(now, ev);
-    if (match != Match::BiWeeklyDayCount)
-        return match == Match::Yes;
-    return isFortnightFromStart(ev, currentClock().now());
-}
-
-bool IsDue(const CEvent& event, const CEventTime& now) {
+bool IsDue(const CEvent& event, const CEventTime& now, std::time_t absoluteNow) {
     // The same three tests, cheapest and most selective first: the pattern rejects nearly
-    // every event in nearly every minute, and the clock is read only for a Bi-Weekly candidate.
+    // every event in nearly every minute, and the day count is worked out only for a Bi-Weekly
+    // candidate.
     const Match match = matchWithoutDayCount(now, event.m_time);
     if (match == Match::No || event.m_bDisabled || !IsStartReached(event.m_time, now))
         return false;
-    return match == Match::Yes || isFortnightFromStart(event.m_time, currentClock().now());
+    return match == Match::Yes || isFortnightFromStart(event.m_time, absoluteNow);
 }
 
 } // namespace tarv

@@ -28,11 +28,10 @@ void BuildPattern(CEventTime& time, const StartFields& start, std::optional<std:
 // the month does not have counts as the day it rolls over to.
 bool IsStartReached(const CEventTime& start, const CEventTime& now);
 
-// True when the pattern allows the minute of the now record. The Bi-Weekly day count reads
-// the absolute time from the clock port, or takes it from the caller.
-bool MatchesNow(const CEventTime& now, const CEventTime& ev);
+// True when the pattern allows the minute of the now record. absoluteNow is the same moment
+// as now, for the Bi-Weekly day count; the caller reads the clock once per check.
 bool MatchesNow(const CEventTime& now, const CEventTime& ev, std::time_t absoluteNow);
 
-bool IsDue(const CEvent& event, const CEventTime& now);
+bool IsDue(const CEvent& event, const CEventTime& now, std::time_t absoluteNow);
 
 } // namespace tarv

@@ -76,7 +76,7 @@ void BM_DueCheckTick(benchmark::State& state) {
     NoWarnings warnings;
     NoDisplay display;
     NoPause pause;
-    ClockTick clockTick(data, runner, warnings, display, pause);
+    ClockTick clockTick(data, loop.clock(), loop, runner, warnings, display, pause);
     std::time_t minute = test::localMoment(1995, 7, 10, 9, 0, 0);
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,17 +96,15 @@ BENCHMARK(BM_DueCheckTick)->Unit(benchmark::kMillisecond);
 void BM_IsDuePass(benchmark::State& state) {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
-    fake::VirtualEventLoop loop;
     CBaseData data;
     fillEvents(data);
     std::time_t minute = test::localMoment(1995, 7, 10, 9, 0, 0);
     long due = 0;
     for (auto _ : state) {
-        loop.clock().setNow(minute);
         CEventTime now;
         now.SetFromTime(minute);
         for (const auto& event : data.m_events)
-            due += IsDue(*event, now);
+            due += IsDue(*event, now, minute);
         minute += 60;
     }
     benchmark::DoNotOptimize(due);

@@ -4,18 +4,6 @@
 
 namespace tarv::fake {
 
-VirtualEventLoop::VirtualEventLoop() {
-    setCurrentEventLoop(this);
-    setCurrentClock(&m_clock);
-}
-
-VirtualEventLoop::~VirtualEventLoop() {
-    if (currentEventLoop() == this)
-        setCurrentEventLoop(nullptr);
-    if (&currentClock() == &m_clock)
-        setCurrentClock(nullptr);
-}
-
 EventLoop::TimerId VirtualEventLoop::startTimer(std::uint32_t intervalMs, TimerMode mode,
                                                 std::function<void()> callback) {
     TimerId id = m_nextId++;
@@ -23,7 +11,9 @@ EventLoop::TimerId VirtualEventLoop::startTimer(std::uint32_t intervalMs, TimerM
     return id;
 }
 
-void VirtualEventLoop::stopTimer(TimerId id) { m_timers.erase(id); }
+void VirtualEventLoop::stopTimer(TimerId id) {
+    m_timers.erase(id);
+}
 
 EventLoop::WatchId VirtualEventLoop::watchReadable(int fd, std::function<void()> onReadable) {
     WatchId id = m_nextId++;
@@ -31,9 +21,13 @@ EventLoop::WatchId VirtualEventLoop::watchReadable(int fd, std::function<void()>
     return id;
 }
 
-void VirtualEventLoop::unwatch(WatchId id) { m_watches.erase(id); }
+void VirtualEventLoop::unwatch(WatchId id) {
+    m_watches.erase(id);
+}
 
-void VirtualEventLoop::post(std::function<void()> work) { m_posted.push_back(std::move(work)); }
+void VirtualEventLoop::post(std::function<void()> work) {
+    m_posted.push_back(std::move(work));
+}
 
 void VirtualEventLoop::pump() {
     while (!m_posted.empty()) {

@@ -12,7 +12,7 @@
 namespace tarv::fake {
 
 class VirtualClock final : public Clock {
-public:
+  public:
     std::time_t now() const override { return static_cast<std::time_t>(m_wallMs / 1000); }
     std::uint32_t tickCount() const override { return m_tick; }
 
@@ -23,17 +23,13 @@ public:
         m_tick += ms;
     }
 
-private:
+  private:
     std::int64_t m_wallMs = 0;
     std::uint32_t m_tick = 0;
 };
 
 class VirtualEventLoop final : public EventLoop {
-public:
-    // Installs itself and its clock as the process's loop and clock; restores none on exit.
-    VirtualEventLoop();
-    ~VirtualEventLoop() override;
-
+  public:
     TimerId startTimer(std::uint32_t intervalMs, TimerMode mode, std::function<void()> callback) override;
     void stopTimer(TimerId id) override;
     WatchId watchReadable(int fd, std::function<void()> onReadable) override;
@@ -51,7 +47,7 @@ public:
     std::size_t pendingPosts() const { return m_posted.size(); }
     std::size_t activeTimers() const { return m_timers.size(); }
 
-private:
+  private:
     struct Timer {
         std::uint64_t due;
         std::uint32_t interval;

@@ -6,13 +6,9 @@
 
 namespace tarv {
 
-QtEventLoop::QtEventLoop() {
-    setCurrentEventLoop(this);
-}
+QtEventLoop::QtEventLoop() = default;
 
 QtEventLoop::~QtEventLoop() {
-    if (currentEventLoop() == this)
-        setCurrentEventLoop(nullptr);
     for (auto& [id, timer] : m_timers)
         delete timer;
     for (auto& [id, notifier] : m_watches)

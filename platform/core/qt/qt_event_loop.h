@@ -16,7 +16,7 @@ namespace tarv {
 
 class QtEventLoop final : public EventLoop {
   public:
-    // Needs a QCoreApplication; installs itself as the current loop.
+    // Needs a QCoreApplication.
     QtEventLoop();
     ~QtEventLoop() override;
 

@@ -1,21 +1,11 @@
 #include "platform/input/fake/fake_input_port.h"
 
-#include "platform/core/clock.h"
-#include "platform/core/event_loop.h"
-
 namespace tarv::fake {
 
-FakeInputPort::FakeInputPort() {
-    setCurrentInputPort(this);
-}
-
-FakeInputPort::~FakeInputPort() {
-    if (currentInputPort() == this)
-        setCurrentInputPort(nullptr);
-}
+FakeInputPort::FakeInputPort(VirtualEventLoop& loop) : InputPortBase(loop, loop.clock()) {}
 
 void FakeInputPort::userInput(EventMsg event) {
-    event.time = currentClock().tickCount();
+    event.time = clock().tickCount();
     // A grab taken before the event holds it back even if a hook releases the grab meanwhile.
     bool grabbed =
         isKeyMessage(event.message) && m_grabs.count(static_cast<std::uint8_t>(event.paramL & 0xFF));
@@ -25,8 +15,7 @@ void FakeInputPort::userInput(EventMsg event) {
 }
 
 void FakeInputPort::scheduleUserInput(std::uint32_t delayMs, EventMsg event) {
-    if (EventLoop* loop = currentEventLoop())
-        loop->startTimer(delayMs, TimerMode::SingleShot, [this, event] { userInput(event); });
+    loop().startTimer(delayMs, TimerMode::SingleShot, [this, event] { userInput(event); });
 }
 
 void FakeInputPort::keyDown(std::uint8_t virtualKey, std::uint8_t scanCode) {
@@ -55,7 +44,7 @@ bool FakeInputPort::grabKey(std::uint8_t virtualKey) {
 }
 
 void FakeInputPort::inject(const EventMsg& event) {
-    m_injections.push_back(Injection{event, currentClock().tickCount()});
+    m_injections.push_back(Injection{event, clock().tickCount()});
     m_application.push_back(event);
     // A display server shows injected events to its recorders too.
     deliverInput(event, InputOrigin::Injected);

@@ -2,6 +2,7 @@
 // back what was injected, what reached the application, the beeps and the key grabs.
 #pragma once
 
+#include "platform/core/fake/virtual_time.h"
 #include "platform/input/input_port_base.h"
 
 #include <cstdint>
@@ -17,9 +18,8 @@ class FakeInputPort final : public InputPortBase {
         std::uint32_t tick; // the tick at which it was injected
     };
 
-    // Installs itself as the process's input port.
-    FakeInputPort();
-    ~FakeInputPort() override;
+    // User input and injections are stamped with the loop's clock.
+    explicit FakeInputPort(VirtualEventLoop& loop);
 
     // The user's input: delivered now, or after delayMs of virtual time. The event's time is
     // set to the tick of delivery, as a display server stamps its events.

@@ -1,7 +1,7 @@
 // Inside of the X11 input port; includes Xlib, so only the backend's own files include it.
 // The input port on an X display. The user's input is watched with the RECORD extension on a
 // connection of its own; injection, key grabs, the keyboard mapping and the shell's window
-// events use a second connection. Both are watched by the current event loop: no threads.
+// events use a second connection. Both are watched by the loop the port is given: no threads.
 //
 // What X11 cannot do: a hook procedure's answer cannot swallow an event, because RECORD sees
 // events only after the server has delivered them; only keys taken with grabKey() are kept
@@ -26,9 +26,9 @@ namespace tarv::x11 {
 
 class X11InputPort final : public InputPortBase {
   public:
-    // nullptr when the display cannot be opened or lacks RECORD or XTEST. Needs the current
-    // event loop to be set.
-    static std::unique_ptr<X11InputPort> open(const char* displayName = nullptr);
+    // nullptr when the display cannot be opened or lacks RECORD or XTEST.
+    static std::unique_ptr<X11InputPort> open(EventLoop& loop, Clock& clock,
+                                              const char* displayName = nullptr);
     ~X11InputPort() override;
 
     void beep(int alert) override;
@@ -59,7 +59,7 @@ class X11InputPort final : public InputPortBase {
         std::uint32_t tick;
     };
 
-    X11InputPort(Display* control, Display* data);
+    X11InputPort(EventLoop& loop, Clock& clock, Display* control, Display* data);
     bool start();
     static void recordCallback(XPointer closure, XRecordInterceptData* data);
     void processRecorded();

@@ -40,15 +40,9 @@ template <typename Calls> int withErrorTrap(Display* display, Calls calls) {
     return g_trappedError;
 }
 
-std::uint32_t tick() {
-    return currentClock().tickCount();
-}
-
 } // namespace
 
-std::unique_ptr<X11InputPort> X11InputPort::open(const char* displayName) {
-    if (currentEventLoop() == nullptr)
-        return nullptr;
+std::unique_ptr<X11InputPort> X11InputPort::open(EventLoop& loop, Clock& clock, const char* displayName) {
     Display* control = XOpenDisplay(displayName);
     if (!control)
         return nullptr;
@@ -57,14 +51,14 @@ std::unique_ptr<X11InputPort> X11InputPort::open(const char* displayName) {
         XCloseDisplay(control);
         return nullptr;
     }
-    std::unique_ptr<X11InputPort> port(new X11InputPort(control, data));
+    std::unique_ptr<X11InputPort> port(new X11InputPort(loop, clock, control, data));
     if (!port->start())
         return nullptr;
     return port;
 }
 
-X11InputPort::X11InputPort(Display* control, Display* data)
-    : m_control(control), m_data(data), m_keys(control) {}
+X11InputPort::X11InputPort(EventLoop& loop, Clock& clock, Display* control, Display* data)
+    : InputPortBase(loop, clock), m_control(control), m_data(data), m_keys(control) {}
 
 bool X11InputPort::start() {
     int event, error, major, minor;
@@ -125,13 +119,12 @@ bool X11InputPort::start() {
         refreshClientList();
     XFlush(m_control);
 
-    EventLoop* loop = currentEventLoop();
     std::weak_ptr<bool> alive = m_alive;
-    m_dataWatch = loop->watchReadable(ConnectionNumber(m_data), [this, alive] {
+    m_dataWatch = loop().watchReadable(ConnectionNumber(m_data), [this, alive] {
         if (!alive.expired())
             processRecorded();
     });
-    m_controlWatch = loop->watchReadable(ConnectionNumber(m_control), [this, alive] {
+    m_controlWatch = loop().watchReadable(ConnectionNumber(m_control), [this, alive] {
         if (!alive.expired())
             processControl();
     });
@@ -139,17 +132,14 @@ bool X11InputPort::start() {
 }
 
 X11InputPort::~X11InputPort() {
-    EventLoop* loop = currentEventLoop();
-    if (loop) {
-        if (m_dataWatch)
-            loop->unwatch(m_dataWatch);
-        if (m_controlWatch)
-            loop->unwatch(m_controlWatch);
-        if (m_restoreTimer)
-            loop->stopTimer(m_restoreTimer);
-        if (m_nudgeTimer)
-            loop->stopTimer(m_nudgeTimer);
-    }
+    if (m_dataWatch)
+        loop().unwatch(m_dataWatch);
+    if (m_controlWatch)
+        loop().unwatch(m_controlWatch);
+    if (m_restoreTimer)
+        loop().stopTimer(m_restoreTimer);
+    if (m_nudgeTimer)
+        loop().stopTimer(m_nudgeTimer);
     Window root = DefaultRootWindow(m_control);
     for (const auto& [vk, keycodes] : m_grabs) {
         for (std::uint8_t keycode : keycodes)
@@ -258,11 +248,11 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
 }
 
 void X11InputPort::noteInjected(int type, std::uint8_t detail) {
-    m_injected.push_back(Injected{type, detail, tick()});
+    m_injected.push_back(Injected{type, detail, clock().tickCount()});
 }
 
 bool X11InputPort::takeInjected(const RawEvent& raw) {
-    std::uint32_t now = tick();
+    std::uint32_t now = clock().tickCount();
     while (!m_injected.empty() && now - m_injected.front().tick > kInjectedExpiryMs)
         m_injected.pop_front();
     // A move to where the pointer already is makes no event, so look a little past the first.
@@ -404,21 +394,19 @@ void X11InputPort::playbackStopped() {
 // The server hands recorded events on only when it next writes to some client; with no client
 // taking the events (typing at a bare root window) they would wait. A round trip makes it write.
 void X11InputPort::hooksChanged() {
-    EventLoop* loop = currentEventLoop();
-    if (!loop)
-        return;
+    EventLoop& loop = this->loop();
     bool watching = hasHook(HookKind::JournalRecord) || hasHook(HookKind::JournalPlayback) ||
                     hasHook(HookKind::Keyboard) || hasHook(HookKind::Mouse);
     if (watching && !m_nudgeTimer) {
         std::weak_ptr<bool> alive = m_alive;
-        m_nudgeTimer = loop->startTimer(kNudgeIntervalMs, TimerMode::Repeating, [this, alive] {
+        m_nudgeTimer = loop.startTimer(kNudgeIntervalMs, TimerMode::Repeating, [this, alive] {
             if (alive.expired())
                 return;
             XSync(m_control, False);
             processPending();
         });
     } else if (!watching && m_nudgeTimer) {
-        loop->stopTimer(m_nudgeTimer);
+        loop.stopTimer(m_nudgeTimer);
         m_nudgeTimer = 0;
     }
 }
@@ -456,13 +444,10 @@ void X11InputPort::restoreServerRepeat() {
 }
 
 void X11InputPort::scheduleRestore() {
-    EventLoop* loop = currentEventLoop();
-    if (!loop)
-        return;
     if (m_restoreTimer)
-        loop->stopTimer(m_restoreTimer);
+        loop().stopTimer(m_restoreTimer);
     std::weak_ptr<bool> alive = m_alive;
-    m_restoreTimer = loop->startTimer(kRestoreDelayMs, TimerMode::SingleShot, [this, alive] {
+    m_restoreTimer = loop().startTimer(kRestoreDelayMs, TimerMode::SingleShot, [this, alive] {
         if (alive.expired())
             return;
         m_restoreTimer = 0;
@@ -508,8 +493,8 @@ void X11InputPort::releaseKey(std::uint8_t virtualKey) {
     m_grabs.erase(it);
 }
 
-std::unique_ptr<InputPortBase> openX11InputPort(const char* displayName) {
-    return X11InputPort::open(displayName);
+std::unique_ptr<InputPortBase> openX11InputPort(EventLoop& loop, Clock& clock, const char* displayName) {
+    return X11InputPort::open(loop, clock, displayName);
 }
 
 } // namespace tarv::x11

@@ -7,8 +7,9 @@
 
 namespace tarv::x11 {
 
-// nullptr when the display cannot be opened or lacks RECORD or XTEST. The current event loop
-// must be set; it watches the port's connections from then on.
-std::unique_ptr<InputPortBase> openX11InputPort(const char* displayName = nullptr);
+// nullptr when the display cannot be opened or lacks RECORD or XTEST. The loop watches the
+// port's connections from then on; it and the clock must outlive the port.
+std::unique_ptr<InputPortBase> openX11InputPort(EventLoop& loop, Clock& clock,
+                                                const char* displayName = nullptr);
 
 } // namespace tarv::x11

@@ -24,8 +24,6 @@ namespace tarv::ui {
 
 namespace {
 
-QtUi* g_qtUi = nullptr;
-
 QString toQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -88,19 +86,9 @@ QMessageBox::Icon toQtIcon(BoxIcon icon) {
 
 } // namespace
 
-QtUi::QtUi() {
-    g_qtUi = this;
-    setCurrentUi(this);
-}
+QtUi::QtUi() = default;
 
-QtUi::~QtUi() {
-    if (g_qtUi == this)
-        g_qtUi = nullptr;
-}
-
-QtUi* currentQtUi() {
-    return g_qtUi && &currentUi() == g_qtUi ? g_qtUi : nullptr;
-}
+QtUi::~QtUi() = default;
 
 QWidget* QtUi::widgetFor(Hwnd hwnd) const {
     auto found = m_widgets.find(hwnd);

@@ -1,4 +1,4 @@
-// The ui port on Qt 6 Widgets. Needs a QApplication; installs itself as the current ui.
+// The ui port on Qt 6 Widgets. Needs a QApplication.
 #pragma once
 
 #include "platform/ui/ui.h"
@@ -31,8 +31,5 @@ class QtUi final : public Ui {
   private:
     std::map<Hwnd, QWidget*> m_widgets;
 };
-
-// The Qt ui in use, if the current ui is one.
-QtUi* currentQtUi();
 
 } // namespace tarv::ui

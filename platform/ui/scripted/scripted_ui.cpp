@@ -2,14 +2,9 @@
 
 namespace tarv::ui {
 
-ScriptedUi::ScriptedUi(Ui* dialogBackend) : m_previous(&currentUi()), m_dialogBackend(dialogBackend) {
-    setCurrentUi(this);
-}
+ScriptedUi::ScriptedUi(Ui* dialogBackend) : m_dialogBackend(dialogBackend) {}
 
-ScriptedUi::~ScriptedUi() {
-    if (&currentUi() == this)
-        setCurrentUi(m_previous);
-}
+ScriptedUi::~ScriptedUi() = default;
 
 void ScriptedUi::answerBoxes(std::initializer_list<int> answers) {
     m_answers.insert(m_answers.end(), answers.begin(), answers.end());

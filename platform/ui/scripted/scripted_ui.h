@@ -16,7 +16,6 @@ namespace tarv::ui {
 
 class ScriptedUi final : public Ui {
   public:
-    // Installs itself as the current ui and puts the previous one back when destroyed.
     explicit ScriptedUi(Ui* dialogBackend = nullptr);
     ~ScriptedUi() override;
 
@@ -52,7 +51,6 @@ class ScriptedUi final : public Ui {
     void setClipboardText(const std::string& text) override { m_clipboard = text; }
 
   private:
-    Ui* m_previous;
     Ui* m_dialogBackend;
     std::deque<int> m_answers;
     std::function<int(const MessageBox&)> m_answerer;

@@ -3,8 +3,8 @@
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/x11/x11_input_port.h"
-#include "recorder/hooks/playback.h"
-#include "recorder/hooks/recorder_command.h"
+#include "platform/ui/scripted/scripted_ui.h"
+#include "recorder/hooks/hook_context.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
@@ -46,10 +46,11 @@ class RecorderX11Test : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(s_display->ok()) << "Xvfb did not start";
-        setCurrentEventLoop(&m_loop);
-        m_port = x11::openX11InputPort(s_display->name().c_str());
+        attachMessageLoop(&m_loop);
+        m_port = x11::openX11InputPort(m_loop, m_clock, s_display->name().c_str());
         ASSERT_TRUE(m_port);
-        setCurrentInputPort(m_port.get());
+        m_context = std::make_unique<rec::HookContext>(rec::HookPorts{m_clock, m_loop, m_boxes, *m_port});
+        rec::installHookContext(m_context.get());
         m_typist = XOpenDisplay(s_display->name().c_str());
         ASSERT_TRUE(m_typist);
         m_notifyWnd = registerWindow(m_notify);
@@ -61,16 +62,15 @@ class RecorderX11Test : public ::testing::Test {
     }
     void TearDown() override {
         SHUTDOWNRECORDER();
-        rec::playback().reset();
         FREEMACROS(m_client);
         rec::recorderState() = rec::RecorderState{};
         unregisterWindow(m_notifyWnd);
-        setCurrentInputPort(nullptr);
+        m_context.reset();
         m_textClient.reset();
         m_port.reset();
         if (m_typist)
             XCloseDisplay(m_typist);
-        setCurrentEventLoop(nullptr);
+        attachMessageLoop(nullptr);
     }
 
     void step() {
@@ -109,8 +109,11 @@ class RecorderX11Test : public ::testing::Test {
     }
 
     static XvfbDisplay* s_display;
+    SystemClock m_clock;
     PollEventLoop m_loop;
+    ui::ScriptedUi m_boxes;
     std::unique_ptr<InputPortBase> m_port;
+    std::unique_ptr<rec::HookContext> m_context;
     std::unique_ptr<TextClient> m_textClient;
     Display* m_typist = nullptr;
     NotifyWindow m_notify;
@@ -207,7 +210,7 @@ TEST_F(RecorderX11Test, UserPauseKeepsEnterFromTheClientAndResumesOnIt) {
     m_request.speed = 100;
     m_request.repeat = 1;
     ASSERT_EQ(RECORDER(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(&m_request)), RS_OK);
-    ASSERT_TRUE(pollUntil([&] { return rec::playback().userPauseActive(); }, [&] { step(); }));
+    ASSERT_TRUE(pollUntil([&] { return m_context->playback().userPauseActive(); }, [&] { step(); }));
     // The user's own keys reach the client during the pause; Enter does not.
     typistTap(XK_x);
     typistTap(XK_Return);

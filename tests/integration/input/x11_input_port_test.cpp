@@ -32,8 +32,7 @@ class X11InputPortTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(s_display->ok()) << "Xvfb did not start";
         ASSERT_TRUE(s_display->setLayout("us"));
-        setCurrentEventLoop(&m_loop);
-        m_port = x11::openX11InputPort(s_display->name().c_str());
+        m_port = x11::openX11InputPort(m_loop, m_clock, s_display->name().c_str());
         ASSERT_TRUE(m_port);
         m_client = std::make_unique<TextClient>(s_display->name());
         ASSERT_TRUE(m_client->ok());
@@ -45,7 +44,6 @@ class X11InputPortTest : public ::testing::Test {
         m_port.reset();
         if (m_typist)
             XCloseDisplay(m_typist);
-        setCurrentEventLoop(nullptr);
     }
 
     void step() {
@@ -99,6 +97,7 @@ class X11InputPortTest : public ::testing::Test {
     }
 
     static XvfbDisplay* s_display;
+    SystemClock m_clock;
     PollEventLoop m_loop;
     std::unique_ptr<InputPortBase> m_port;
     std::unique_ptr<TextClient> m_client;
@@ -205,7 +204,7 @@ TEST_F(X11InputPortTest, AKeyHeldByPlaybackTypesOnlyTheRepeatsItPlays) {
             *event = events[next];
             if (next == 0)
                 return 0;
-            const std::uint32_t now = currentClock().tickCount();
+            const std::uint32_t now = m_clock.tickCount();
             if (releaseDue == 0)
                 releaseDue = now + 1000;
             return releaseDue > now ? static_cast<LResult>(releaseDue - now) : 0;

@@ -64,7 +64,8 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
     macro->m_nSlot = 4;
     data.addMacro(std::move(macro));
     RecordingPlayer player;
-    EventActions actions(data, *shell, player);
+    SystemClock clock;
+    EventActions actions(data, clock, *shell, player);
     actions.setLogPath(log);
     actions.setNotifyWindow(5);
 

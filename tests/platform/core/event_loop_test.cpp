@@ -18,7 +18,7 @@ TEST(VirtualEventLoop, TimersFireInDueOrderWithTheClockAtTheirTime) {
     std::uint32_t tickAtRepeat = 0;
     loop.startTimer(250, TimerMode::Repeating, [&] {
         log += "r";
-        tickAtRepeat = currentClock().tickCount();
+        tickAtRepeat = loop.clock().tickCount();
     });
     loop.startTimer(600, TimerMode::SingleShot, [&] { log += "s"; });
     loop.post([&] { log += "p"; });
@@ -26,8 +26,8 @@ TEST(VirtualEventLoop, TimersFireInDueOrderWithTheClockAtTheirTime) {
     loop.advance(1000);
     EXPECT_EQ(log, "prrsrr");
     EXPECT_EQ(tickAtRepeat, static_cast<std::uint32_t>(0xFFFFFF00u + 1000u)) << "ticks wrap";
-    EXPECT_EQ(currentClock().tickCount(), static_cast<std::uint32_t>(0xFFFFFF00u + 1000u));
-    EXPECT_EQ(currentClock().now(), 1001);
+    EXPECT_EQ(loop.clock().tickCount(), static_cast<std::uint32_t>(0xFFFFFF00u + 1000u));
+    EXPECT_EQ(loop.clock().now(), 1001);
 }
 
 TEST(VirtualEventLoop, StoppedTimersAndWatches) {
@@ -52,7 +52,7 @@ TEST(VirtualEventLoop, TimerStartedFromACallbackCountsFromThen) {
     fake::VirtualEventLoop loop;
     std::uint32_t firedAt = 0;
     loop.startTimer(100, TimerMode::SingleShot, [&] {
-        loop.startTimer(50, TimerMode::SingleShot, [&] { firedAt = currentClock().tickCount(); });
+        loop.startTimer(50, TimerMode::SingleShot, [&] { firedAt = loop.clock().tickCount(); });
     });
     loop.advance(500);
     EXPECT_EQ(firedAt, 150u);

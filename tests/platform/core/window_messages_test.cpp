@@ -21,6 +21,7 @@ struct RecordingWindow : WindowHandler {
 
 TEST(WindowMessages, PostedMessagesArriveInOrderWhenPumped) {
     fake::VirtualEventLoop loop;
+    attachMessageLoop(&loop);
     RecordingWindow window;
     Hwnd hwnd = registerWindow(window);
     ASSERT_NE(hwnd, 0);
@@ -36,6 +37,7 @@ TEST(WindowMessages, PostedMessagesArriveInOrderWhenPumped) {
 
 TEST(WindowMessages, SendRunsAtOnceAndReturnsTheResult) {
     fake::VirtualEventLoop loop;
+    attachMessageLoop(&loop);
     RecordingWindow window;
     Hwnd hwnd = registerWindow(window);
     EXPECT_EQ(sendMessage(hwnd, 41, 1, 2), 42);
@@ -46,6 +48,7 @@ TEST(WindowMessages, SendRunsAtOnceAndReturnsTheResult) {
 
 TEST(WindowMessages, UnknownOrDestroyedWindowsFailCleanly) {
     fake::VirtualEventLoop loop;
+    attachMessageLoop(&loop);
     RecordingWindow window;
     EXPECT_FALSE(postMessage(0, 1, 0, 0));
     Hwnd hwnd = registerWindow(window);
@@ -68,7 +71,14 @@ TEST(WindowMessages, UnknownOrDestroyedWindowsFailCleanly) {
 TEST(WindowMessages, PostFailsWithoutAnEventLoop) {
     RecordingWindow window;
     Hwnd hwnd = registerWindow(window);
+    attachMessageLoop(nullptr);
     EXPECT_FALSE(postMessage(hwnd, 1, 0, 0));
+    {
+        fake::VirtualEventLoop loop;
+        attachMessageLoop(&loop);
+        EXPECT_TRUE(postMessage(hwnd, 1, 0, 0));
+    }
+    EXPECT_FALSE(postMessage(hwnd, 2, 0, 0)) << "a destroyed loop detaches itself";
     unregisterWindow(hwnd);
 }
 

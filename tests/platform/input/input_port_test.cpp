@@ -13,7 +13,7 @@ namespace {
 class InputPortTest : public ::testing::Test {
   protected:
     fake::VirtualEventLoop m_loop;
-    fake::FakeInputPort m_port;
+    fake::FakeInputPort m_port{m_loop};
 };
 
 EventMsg key(std::uint16_t message, std::uint8_t vk) {
@@ -27,13 +27,14 @@ struct TimedSource {
     int getNextCalls = 0;
     HookHandle hook = 0;
     InputPort* port = nullptr;
+    const Clock* clock = nullptr;
 
     LResult operator()(int code, EventMsg* event) {
         if (code == HC_GETNEXT) {
             ++getNextCalls;
             *event = events[next].second;
             event->time = events[next].first;
-            auto now = currentClock().tickCount();
+            auto now = clock->tickCount();
             return events[next].first > now ? static_cast<LResult>(events[next].first - now) : 0;
         }
         if (code == HC_SKIP && ++next == events.size())
@@ -47,6 +48,7 @@ TEST_F(InputPortTest, PlaybackWaitsAsksAgainInjectsAndStopsWhenTheHookGoes) {
                         {250, key(InputMessage::KeyUp, 'A')},
                         {1000, key(InputMessage::KeyDown, 'B')}}};
     source.port = &m_port;
+    source.clock = &m_loop.clock();
     source.hook = m_port.installJournalPlaybackHook(
         [&source](int code, WParam, EventMsg* event) { return source(code, event); });
     m_loop.pump();

@@ -166,7 +166,7 @@ TEST_F(QtDialogTest, FieldExchangePromptsAndFocusesTheFirstBadField) {
     int number = 5;
     bool flag = true;
     {
-        FieldExchange load(*dialog, Exchange::Load, "Caption");
+        FieldExchange load(scripted, *dialog, Exchange::Load, "Caption");
         EXPECT_TRUE(load.text(12, name, 4));
         EXPECT_TRUE(load.integer(11, number, 0, 59));
         EXPECT_TRUE(load.check(16, flag));
@@ -186,7 +186,7 @@ TEST_F(QtDialogTest, FieldExchangePromptsAndFocusesTheFirstBadField) {
         scripted.clearBoxes();
         dialog->setText(11, c.text);
         dialog->setFocus(20);
-        FieldExchange save(*dialog, Exchange::Save, "Caption");
+        FieldExchange save(scripted, *dialog, Exchange::Save, "Caption");
         EXPECT_TRUE(save.text(12, name, 4));
         EXPECT_FALSE(save.integer(11, number, 0, 59));
         EXPECT_FALSE(save.check(16, flag)) << "nothing after the first failure";
@@ -204,7 +204,7 @@ TEST_F(QtDialogTest, FieldExchangePromptsAndFocusesTheFirstBadField) {
     EXPECT_EQ(dialog->text(12), "abcd");
     dialog->setLimit(12, 0);
     dialog->setText(12, "abcdefgh");
-    FieldExchange save(*dialog, Exchange::Save, "Caption");
+    FieldExchange save(scripted, *dialog, Exchange::Save, "Caption");
     EXPECT_FALSE(save.text(12, name, 4));
     EXPECT_EQ(scripted.boxTexts(), (std::vector<std::string>{"Please enter no more than 4 characters."}));
     EXPECT_EQ(name, "abc") << "a failed field keeps its old value";
@@ -235,11 +235,11 @@ TEST_F(QtDialogTest, ModalRunsEndWithTheCodeAndNestedRunsCanBeScripted) {
         w.setText(11, "7");
         return IDOK;
     });
-    EXPECT_EQ(currentUi().runModal(*inner), IDOK);
+    EXPECT_EQ(scripted.runModal(*inner), IDOK);
     EXPECT_EQ(inner->text(11), "7");
     EXPECT_EQ(scripted.modalCaptions(), (std::vector<std::string>{"Test Dialog"}));
     auto unanswered = scripted.createDialog(kTemplate, nested, 0);
-    EXPECT_EQ(currentUi().runModal(*unanswered), IDCANCEL);
+    EXPECT_EQ(scripted.runModal(*unanswered), IDCANCEL);
 }
 
 TEST_F(QtDialogTest, MinimizeReportsSizeChangesAndScreenPlacement) {

@@ -34,7 +34,7 @@ template <typename Done> void spinUntil(Done done) {
 TEST(QtEventLoop, DeliversPostedMessagesInOrderOnQtsLoop) {
     offscreenApp();
     QtEventLoop loop;
-    ASSERT_EQ(currentEventLoop(), &loop);
+    attachMessageLoop(&loop);
     Window window;
     Hwnd hwnd = registerWindow(window);
     EXPECT_TRUE(postMessage(hwnd, WM_USER + 100, 0, 0));

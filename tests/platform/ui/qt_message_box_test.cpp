@@ -47,7 +47,7 @@ TEST(QtMessageBox, ShowsTheButtonsCaptionIconAndDefault) {
         EXPECT_EQ(box.defaultButton()->text(), "&No");
         box.defaultButton()->click();
     });
-    EXPECT_EQ(messageBox(0, "Are you sure you want to exit?\nEvents will not run.",
+    EXPECT_EQ(messageBox(ui, 0, "Are you sure you want to exit?\nEvents will not run.",
                          "Tarvex Plus For Windows 1.05", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2),
               IDNO);
 }
@@ -62,10 +62,10 @@ TEST(QtMessageBox, DefaultCaptionStopIconAndEscape) {
         EXPECT_EQ(box.textFormat(), Qt::PlainText) << "text is shown as typed, never as markup";
         box.reject();
     });
-    EXPECT_EQ(messageBox(0, "Cannot load <b>x</b>", nullptr, MB_OK | MB_ICONSTOP), IDOK);
+    EXPECT_EQ(messageBox(ui, 0, "Cannot load <b>x</b>", nullptr, MB_OK | MB_ICONSTOP), IDOK);
 
     whenBoxShows([](QMessageBox& box) { box.reject(); });
-    EXPECT_EQ(messageBox(0, "Retry?", "T", MB_RETRYCANCEL), IDCANCEL);
+    EXPECT_EQ(messageBox(ui, 0, "Retry?", "T", MB_RETRYCANCEL), IDCANCEL);
 }
 
 TEST(QtFileDialog, TitleAndFiltersFromTheFilterText) {

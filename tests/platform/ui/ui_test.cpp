@@ -51,13 +51,12 @@ TEST(MessageBoxStyle, DecodesButtonsIconDefaultAndEscape) {
 
 TEST(ScriptedUi, RecordsEveryBoxAndAnswersFromTheScript) {
     ScriptedUi scripted;
-    ASSERT_EQ(&currentUi(), &scripted);
     scripted.answerBoxes({IDNO, IDYES});
-    EXPECT_EQ(messageBox(7, "first?", "Caption", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
-    EXPECT_EQ(messageBox(7, "second?", "Caption", MB_YESNOCANCEL | MB_ICONQUESTION), IDYES);
+    EXPECT_EQ(messageBox(scripted, 7, "first?", "Caption", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(messageBox(scripted, 7, "second?", "Caption", MB_YESNOCANCEL | MB_ICONQUESTION), IDYES);
     // Nothing queued: the default button answers, and the test can see it was not expected.
-    EXPECT_EQ(messageBox(0, "Cannot load.\nStop.", nullptr, MB_OK | MB_ICONSTOP), IDOK);
-    EXPECT_EQ(messageBox(0, "Really?", "", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(messageBox(scripted, 0, "Cannot load.\nStop.", nullptr, MB_OK | MB_ICONSTOP), IDOK);
+    EXPECT_EQ(messageBox(scripted, 0, "Really?", "", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
     ASSERT_EQ(scripted.boxes().size(), 4u);
     EXPECT_EQ(scripted.unansweredBoxes(), 2u);
     EXPECT_EQ(scripted.boxes()[0].owner, 7);
@@ -67,21 +66,23 @@ TEST(ScriptedUi, RecordsEveryBoxAndAnswersFromTheScript) {
     EXPECT_EQ(scripted.boxes()[3].caption, "") << "an empty caption stays empty";
 
     scripted.onBox([](const MessageBox& box) { return box.text == "cancel me" ? IDCANCEL : IDOK; });
-    EXPECT_EQ(messageBox(0, "cancel me", nullptr, MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(messageBox(scripted, 0, "cancel me", nullptr, MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(scripted.unansweredBoxes(), 2u);
 }
 
-TEST(ScriptedUi, PutsThePreviousUiBackWhenDestroyed) {
-    Ui* before = &currentUi();
-    {
-        ScriptedUi outer;
-        {
-            ScriptedUi inner;
-            EXPECT_EQ(&currentUi(), &inner);
-        }
-        EXPECT_EQ(&currentUi(), &outer);
-    }
-    EXPECT_EQ(&currentUi(), before);
+TEST(StderrUi, AnswersEveryBoxWithItsDefaultButtonAndBuildsNoDialog) {
+    StderrUi ui;
+    struct Case {
+        unsigned style;
+        int answer;
+    };
+    for (Case c : {Case{MB_OK | MB_ICONSTOP, IDOK}, Case{MB_YESNO | MB_DEFBUTTON2, IDNO},
+                   Case{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}, Case{MB_RETRYCANCEL, IDRETRY}})
+        EXPECT_EQ(messageBox(ui, 0, "Stop?", "Caption", c.style), c.answer) << std::hex << c.style;
+    EXPECT_EQ(ui.openFileName(OpenFileRequest{}), std::nullopt);
+    EXPECT_FALSE(ui.showHelp("/help", ""));
+    ui.setClipboardText("Backup");
+    EXPECT_EQ(ui.clipboardText(), "Backup");
 }
 
 TEST(ScriptedUi, RecordsFileAndHelpRequests) {
@@ -89,14 +90,14 @@ TEST(ScriptedUi, RecordsFileAndHelpRequests) {
     scripted.answerOpenFile(std::string("/usr/bin/true"));
     OpenFileRequest request;
     request.title = "Select a File";
-    EXPECT_EQ(currentUi().openFileName(request), std::optional<std::string>("/usr/bin/true"));
-    EXPECT_EQ(currentUi().openFileName(request), std::nullopt) << "no answer left: cancelled";
+    EXPECT_EQ(scripted.openFileName(request), std::optional<std::string>("/usr/bin/true"));
+    EXPECT_EQ(scripted.openFileName(request), std::nullopt) << "no answer left: cancelled";
     ASSERT_EQ(scripted.openFileRequests().size(), 2u);
     EXPECT_EQ(scripted.openFileRequests()[0].title, "Select a File");
-    EXPECT_TRUE(currentUi().showHelp("/help", ""));
+    EXPECT_TRUE(scripted.showHelp("/help", ""));
     ASSERT_EQ(scripted.helpRequests().size(), 1u);
-    currentUi().setClipboardText("Backup");
-    EXPECT_EQ(currentUi().clipboardText(), "Backup");
+    scripted.setClipboardText("Backup");
+    EXPECT_EQ(scripted.clipboardText(), "Backup");
 }
 
 TEST(FileFilter, SplitsNameAndPatternPairs) {

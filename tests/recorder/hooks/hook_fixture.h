@@ -1,5 +1,6 @@
 // A logged-on client with a main window and a notification window, on virtual time, a fake
-// input port and scripted message boxes; every test starts from an idle library.
+// input port and scripted message boxes, in a hook context of the test's own; every test starts
+// from an idle library.
 #pragma once
 
 #include "platform/core/fake/virtual_time.h"
@@ -7,9 +8,6 @@
 #include "platform/input/fake/fake_input_port.h"
 #include "platform/ui/scripted/scripted_ui.h"
 #include "recorder/hooks/hook_context.h"
-#include "recorder/hooks/message_hooks.h"
-#include "recorder/hooks/playback.h"
-#include "recorder/hooks/recorder_command.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
@@ -33,10 +31,12 @@ struct Received {
 };
 
 struct RecordingWindow : WindowHandler {
+    explicit RecordingWindow(const Clock& clock) : clock(clock) {}
+    const Clock& clock;
     std::vector<Received> received;
     LResult answer = 0;
     LResult handleMessage(Message message, WParam wParam, LParam lParam) override {
-        Received r{message, wParam, lParam, {}, currentClock().tickCount()};
+        Received r{message, wParam, lParam, {}, clock.tickCount()};
         if (message == WM_RECORDER_PAUSESTATE && lParam)
             r.pauseText = reinterpret_cast<const char*>(lParam);
         received.push_back(r);
@@ -59,6 +59,8 @@ inline MacroRecord keyRecord(std::uint16_t message, std::uint8_t vk, std::uint32
 class HookTest : public ::testing::Test {
   public:
     void SetUp() override {
+        attachMessageLoop(&loop);
+        rec::installHookContext(&context);
         mainWnd = registerWindow(mainWindow);
         notifyWnd = registerWindow(notifyWindow);
         QUORLMAIN(mainWnd);
@@ -73,14 +75,14 @@ class HookTest : public ::testing::Test {
     }
     void TearDown() override {
         SHUTDOWNRECORDER();
-        rec::playback().reset();
-        rec::resetMessageHooks();
         loop.pump();
         FREEMACROS(client);
         rec::recorderState() = rec::RecorderState{};
         unregisterWindow(mainWnd);
         unregisterWindow(notifyWnd);
         resetMemoryLimit();
+        rec::installHookContext(nullptr);
+        attachMessageLoop(nullptr);
     }
 
     RecorderStatus command(std::uint16_t number, std::uint16_t argument = 0) {
@@ -98,10 +100,11 @@ class HookTest : public ::testing::Test {
     }
 
     fake::VirtualEventLoop loop;
-    fake::FakeInputPort input;
+    fake::FakeInputPort input{loop};
     ui::ScriptedUi boxes;
-    RecordingWindow mainWindow;
-    RecordingWindow notifyWindow;
+    rec::HookContext context{{loop.clock(), loop, boxes, input}};
+    RecordingWindow mainWindow{loop.clock()};
+    RecordingWindow notifyWindow{loop.clock()};
     Hwnd mainWnd = 0;
     Hwnd notifyWnd = 0;
     std::uint16_t client = 0;

@@ -98,14 +98,14 @@ TEST_F(MessageHooksTest, AUserPauseWorksBesideTheClientsKeyboardProcedure) {
     request.macro = macro;
     command(REC_PLAY);
     loop.advance(1000);
-    ASSERT_TRUE(rec::userPauseActive());
+    ASSERT_TRUE(context.playback().userPauseActive());
     // The pause passes X on to the older keyboard hook, which is the client's KEYBOARDPROC.
     input.keyDown('X');
     input.keyUp('X');
     EXPECT_TRUE(mainWindow.only(WM_RECORDER_HOTKEY).empty());
     input.keyDown(VirtualKey::Return);
     input.keyUp(VirtualKey::Return);
-    EXPECT_FALSE(rec::userPauseActive());
+    EXPECT_FALSE(context.playback().userPauseActive());
     loop.advance(1000);
     EXPECT_EQ(input.injections().size(), 3u);
 }

@@ -61,7 +61,7 @@ TEST_F(PlaybackTest, RecordsAreHandedOutAtTheirScaledTimes) {
         EXPECT_EQ(injectedOffsets(start), c.expected);
         for (const auto& injection : input.injections())
             EXPECT_EQ(+injection.event.time, injection.tick) << "the event carries its due tick";
-        EXPECT_FALSE(rec::playbackHookInstalled());
+        EXPECT_FALSE(context.playback().hookInstalled());
         FREEMACRO(client, macro);
     }
     EXPECT_EQ(rec::scaledTime(700, 70), 999u);
@@ -125,7 +125,7 @@ TEST_F(PlaybackTest, UserPauseLetsOtherKeysThroughAndResumesOnEnter) {
     play(macro);
     runOut(1000);
     EXPECT_EQ(input.injections().size(), 2u);
-    EXPECT_TRUE(rec::userPauseActive());
+    EXPECT_TRUE(context.playback().userPauseActive());
     EXPECT_TRUE(input.grabbedKeys().count(VirtualKey::Return));
     auto states = notifyWindow.only(WM_RECORDER_PAUSESTATE);
     ASSERT_EQ(states.size(), 1u);
@@ -135,9 +135,9 @@ TEST_F(PlaybackTest, UserPauseLetsOtherKeysThroughAndResumesOnEnter) {
     input.keyDown('X');
     input.keyUp('X');
     input.keyDown(VirtualKey::Return);
-    EXPECT_TRUE(rec::userPauseActive()) << "the press is swallowed and waits for its release";
+    EXPECT_TRUE(context.playback().userPauseActive()) << "the press is swallowed and waits for its release";
     input.keyUp(VirtualKey::Return);
-    EXPECT_FALSE(rec::userPauseActive());
+    EXPECT_FALSE(context.playback().userPauseActive());
     EXPECT_TRUE(input.grabbedKeys().empty());
     ASSERT_EQ(input.applicationInput().size(), 2u) << "X reaches the application, Enter does not";
     EXPECT_EQ(input.applicationInput()[0].paramL & 0xFF, 'X');
@@ -154,7 +154,7 @@ TEST_F(PlaybackTest, PauseRecordsInTheLastPositionPlayAsOrdinaryEvents) {
     const std::uint16_t macro = storeMacro({keyRecord(WM_KEYDOWN, 0x13, 0), keyRecord(WM_KEYUP, 0x13, 10)});
     play(macro);
     runOut();
-    EXPECT_FALSE(rec::userPauseActive());
+    EXPECT_FALSE(context.playback().userPauseActive());
     EXPECT_EQ(input.injections().size(), 2u);
     EXPECT_EQ(notifications().size(), 1u);
 }
@@ -198,7 +198,7 @@ TEST_F(PlaybackTest, CtrlBreakAnsweredNoEndsWithCancelledAndNoStoppedBox) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].wParam, 0u);
     EXPECT_EQ(seen[0].lParam, RS_CANCELLED);
-    EXPECT_FALSE(rec::playbackHookInstalled());
+    EXPECT_FALSE(context.playback().hookInstalled());
     EXPECT_EQ(rec::recorderState().latestCommand, REC_ENDPLAY);
 }
 
@@ -243,7 +243,7 @@ TEST_F(PlaybackTest, EndPlayWithAnArgumentEndsEveryPassAtOnce) {
     play(macro);
     runOut(100);
     EXPECT_EQ(command(REC_ENDPLAY, 1), RS_OK);
-    EXPECT_FALSE(rec::playbackHookInstalled());
+    EXPECT_FALSE(context.playback().hookInstalled());
     runOut();
     EXPECT_EQ(input.injections().size(), 1u);
     EXPECT_TRUE(boxes.boxes().empty());
@@ -259,8 +259,8 @@ TEST_F(PlaybackTest, RefusalsAndEmptyMacros) {
     EXPECT_EQ(play(5), RS_NOSLOT);
     const std::uint16_t empty = storeMacro({});
     EXPECT_EQ(play(empty), RS_EMPTY);
-    EXPECT_FALSE(rec::playbackHookInstalled());
-    EXPECT_FALSE(rec::playback().isPlaying());
+    EXPECT_FALSE(context.playback().hookInstalled());
+    EXPECT_FALSE(context.playback().isPlaying());
     EXPECT_TRUE(notifications().empty());
 }
 
@@ -275,7 +275,7 @@ TEST_F(PlaybackTest, CtrlBreakAsAPauseBeginsDoesNotResumeBeforeThePauseEnds) {
     runOut(5000);
     EXPECT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(input.injections().size(), 2u) << "Yes does not cut the timed pause short";
-    EXPECT_FALSE(rec::playbackHookInstalled());
+    EXPECT_FALSE(context.playback().hookInstalled());
     TIMEPAUSEDONE();
     runOut();
     EXPECT_EQ(input.injections().size(), 3u);
@@ -310,7 +310,7 @@ TEST_F(PlaybackTest, EndOfASystemModalBoxEndsThePlayback) {
     runOut(100);
     input.beginSystemModal();
     input.endSystemModal();
-    EXPECT_FALSE(rec::playbackHookInstalled());
+    EXPECT_FALSE(context.playback().hookInstalled());
     auto seen = notifications();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].lParam, RS_SYSMODAL);
@@ -327,7 +327,7 @@ TEST_F(PlaybackTest, ANextPassWhoseMacroIsGoneStillNotifies) {
     runOut();
     XGLOBALFREE(handle);
     EXPECT_EQ(notifications().size(), 1u);
-    EXPECT_FALSE(rec::playback().isPlaying());
+    EXPECT_FALSE(context.playback().isPlaying());
 }
 
 TEST_F(PlaybackTest, ShutdownDuringAUserPauseReleasesEnter) {
@@ -335,9 +335,9 @@ TEST_F(PlaybackTest, ShutdownDuringAUserPauseReleasesEnter) {
         {keyRecord(WM_KEYDOWN, 0x13, 0), keyRecord(WM_KEYUP, 0x13, 10), keyRecord(WM_KEYDOWN, 'B', 20)});
     play(macro);
     runOut(1000);
-    ASSERT_TRUE(rec::userPauseActive());
+    ASSERT_TRUE(context.playback().userPauseActive());
     EXPECT_EQ(SHUTDOWNRECORDER(), 1);
-    EXPECT_FALSE(rec::userPauseActive());
+    EXPECT_FALSE(context.playback().userPauseActive());
     EXPECT_TRUE(input.grabbedKeys().empty());
     input.clearCaptures();
     input.keyDown(VirtualKey::Return);

@@ -1,8 +1,11 @@
 #include "recorder/hooks/recorder_command.h"
 
+#include "recorder/hooks/hook_context.h"
+
 #include "platform/core/fake/virtual_time.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/fake/fake_input_port.h"
+#include "platform/ui/scripted/scripted_ui.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 
@@ -56,6 +59,8 @@ std::string lines(std::initializer_list<const char*> texts) {
 class RecorderCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        attachMessageLoop(&loop);
+        installHookContext(&context);
         mainWnd = registerWindow(mainWindow);
         notifyWnd = registerWindow(notifyWindow);
         QUORLMAIN(0);
@@ -77,6 +82,8 @@ class RecorderCommandTest : public ::testing::Test {
         unregisterWindow(mainWnd);
         unregisterWindow(notifyWnd);
         resetMemoryLimit();
+        installHookContext(nullptr);
+        attachMessageLoop(nullptr);
     }
 
     // Stores a macro block of the given kind and data; returns its macro number.
@@ -100,7 +107,9 @@ class RecorderCommandTest : public ::testing::Test {
 
     fake::VirtualEventLoop loop;
     // Plays go to the library's playback code, which must never type into a real display.
-    fake::FakeInputPort input;
+    fake::FakeInputPort input{loop};
+    ui::ScriptedUi boxes;
+    HookContext context{{loop.clock(), loop, boxes, input}};
     ClientWindow mainWindow;
     ClientWindow notifyWindow;
     Hwnd mainWnd = 0;
@@ -175,20 +184,19 @@ struct FakeDde : DdeScriptRunner {
 
 TEST_F(RecorderCommandTest, DdeScriptsRunAtOnceWithTheTargetWindow) {
     FakeDde dde;
-    DdeScriptRunner& libraryDde = ddeScriptRunner();
-    setDdeScriptRunner(&dde);
+    context.setDdeScriptRunner(&dde);
     const std::uint16_t script = storeMacro(MACRO_KIND_DDE, std::string("request s t i\0junk", 18));
     const std::uint16_t unterminated = storeMacro(MACRO_KIND_DDE, "debug");
     EXPECT_EQ(play(script), RS_OK);
     EXPECT_EQ(request.kindPlayed, 5);
     EXPECT_EQ(play(unterminated), RS_OK);
-    setDdeScriptRunner(&libraryDde);
+    context.setDdeScriptRunner(nullptr);
     ASSERT_EQ(dde.runs.size(), 2u);
     EXPECT_EQ(dde.runs[0], std::make_pair(std::string("request s t i"), Hwnd{0x1234}));
     EXPECT_EQ(dde.runs[1].first, "debug") << "the block's end ends a script without a NUL";
 }
 
-TEST_F(RecorderCommandTest, WithoutPlaybackCodeEventMacrosEndAtOnce) {
+TEST_F(RecorderCommandTest, AnEventMacroOfOneRecordPlaysAndNotifiesOnce) {
     MacroRecord record{WM_KEYDOWN, 0x41, 1, 0};
     const std::uint16_t event =
         storeMacro(0xFFFFFFF3, std::string(reinterpret_cast<const char*>(&record), sizeof record), 1);
@@ -336,7 +344,7 @@ struct CountingEngines : RecordingEngine, PlaybackEngine {
     CommandResult play(RecorderRequest*) override { return {}; }
     CommandResult endPlay(std::uint16_t, RecorderRequest*) override {
         // The next pass: command 3 from inside command 4, which still ends up the latest.
-        recorderCommand(REC_PLAY, 0, 0);
+        recorderCommand(*context, REC_PLAY, 0, 0);
         return {};
     }
     CommandResult pausePrompt() override {
@@ -344,16 +352,14 @@ struct CountingEngines : RecordingEngine, PlaybackEngine {
         return {RS_OK, LatestCommand::Unchanged};
     }
     bool isPlaying() const override { return false; }
+    HookContext* context = nullptr;
 };
-
-CountingEngines* g_engines = nullptr;
 
 TEST_F(RecorderCommandTest, TheLatestCommandFollowsWhatTheEnginesSay) {
     CountingEngines engines;
-    RecordingEngine& libraryRecording = recordingEngine();
-    PlaybackEngine& libraryPlayback = playbackEngine();
-    setRecordingEngine(&engines);
-    setPlaybackEngine(&engines);
+    HookContext counting({loop.clock(), loop, boxes, input}, engines, engines);
+    engines.context = &counting;
+    installHookContext(&counting);
     RECORDER(REC_ENDPLAY, 0, 0);
     EXPECT_EQ(recorderState().latestCommand, REC_ENDPLAY);
     RECORDER(REC_PAUSEPROMPT, 0, 0);
@@ -361,19 +367,10 @@ TEST_F(RecorderCommandTest, TheLatestCommandFollowsWhatTheEnginesSay) {
     RECORDER(REC_RECORD, 0, reinterpret_cast<std::uintptr_t>(&request));
     EXPECT_EQ(recorderState().latestCommand, REC_PLAY) << "a no-slot refusal of a record";
 
-    g_engines = &engines;
-    // The handler stays registered and runs again when the test program exits.
-    addUnloadHandler([] {
-        if (g_engines)
-            g_engines->calls.push_back("unload");
-    });
     EXPECT_EQ(SHUTDOWNRECORDER(), 1);
     EXPECT_EQ(WEP(0), 1);
-    EXPECT_EQ(engines.calls,
-              (std::vector<std::string>{"shutdown", "shutdown", "shutdown", "shutdown", "unload"}));
-    setRecordingEngine(&libraryRecording);
-    setPlaybackEngine(&libraryPlayback);
-    g_engines = nullptr;
+    EXPECT_EQ(engines.calls, (std::vector<std::string>{"shutdown", "shutdown", "shutdown", "shutdown"}));
+    installHookContext(&context);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(RecordingTest, CtrlBreakStopsAKeysOnlyRecordingWithFourRecords) {
     tap('A');
     tap('B');
     input.ctrlBreak();
-    EXPECT_FALSE(rec::recordHookInstalled());
+    EXPECT_FALSE(context.recording().hookInstalled());
     expectRecords(macro, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'B'}, {WM_KEYUP, 'B'}});
     // Times count from the first record and keep their distances.
     std::vector<MacroRecord> records = macroRecords(macro);
@@ -196,9 +196,9 @@ TEST_F(RecordingTest, RecordLimitStopsWithFullAndKeepsTheMacro) {
     const std::uint16_t macro = start(1);
     for (std::uint32_t i = 0; i < kMaxRecordedRecords; ++i)
         input.keyDown('K');
-    EXPECT_TRUE(rec::recordHookInstalled());
+    EXPECT_TRUE(context.recording().hookInstalled());
     input.keyDown('K');
-    EXPECT_FALSE(rec::recordHookInstalled());
+    EXPECT_FALSE(context.recording().hookInstalled());
     EXPECT_EQ(macroRecords(macro).size(), kMaxRecordedRecords);
     auto seen = notifications();
     ASSERT_EQ(seen.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(RecordingTest, GrowthFailureStopsAndKeepsWhatWasGathered) {
     setMemoryLimit(memBytesInUse() + 5);
     input.keyDown('B');
     resetMemoryLimit();
-    EXPECT_FALSE(rec::recordHookInstalled());
+    EXPECT_FALSE(context.recording().hookInstalled());
     expectRecords(macro, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}});
     auto seen = notifications();
     ASSERT_EQ(seen.size(), 1u);
@@ -256,10 +256,10 @@ TEST_F(RecordingTest, StopRightAfterAPlayCommandIsAnsweredWithoutStopping) {
     EXPECT_EQ(RECORDER(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(&play)), RS_EMPTY);
     request.macro = macro;
     EXPECT_EQ(stop(), RS_OK);
-    EXPECT_TRUE(rec::recordHookInstalled());
+    EXPECT_TRUE(context.recording().hookInstalled());
     tap('B');
     EXPECT_EQ(stop(), RS_OK);
-    EXPECT_FALSE(rec::recordHookInstalled());
+    EXPECT_FALSE(context.recording().hookInstalled());
     expectRecords(macro, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'B'}, {WM_KEYUP, 'B'}});
 }
 
@@ -288,7 +288,7 @@ TEST_F(RecordingTest, EndOfASystemModalBoxStopsTheRecording) {
     input.beginSystemModal();
     tap('B');
     input.endSystemModal();
-    EXPECT_FALSE(rec::recordHookInstalled());
+    EXPECT_FALSE(context.recording().hookInstalled());
     expectRecords(macro, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}});
     auto seen = notifications();
     ASSERT_EQ(seen.size(), 1u);

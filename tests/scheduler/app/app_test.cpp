@@ -86,7 +86,7 @@ TEST_F(AppTest, ASecondStartShowsNothingAndReadsNothing) {
     services.runner = &runner;
     services.loadAll = [&] { ++loads; };
     services.lockPath = path;
-    CTarvexApp app(services);
+    CTarvexApp app(context, services);
     EXPECT_FALSE(app.InitInstance("-MT5", ui::ShowCommand::Normal, 0));
     EXPECT_TRUE(app.m_bAnotherCopyRunning);
     EXPECT_EQ(loads, 0);
@@ -110,7 +110,7 @@ TEST_F(AppTest, RunsTheFormModallyAfterLoadingAndEndsWithIt) {
         form.click(res::IDC_EXIT);
         return -1;
     });
-    CTarvexApp app(services);
+    CTarvexApp app(context, services);
     EXPECT_FALSE(app.InitInstance("-MT250", ui::ShowCommand::Normal, 0));
     EXPECT_EQ(order, (std::vector<std::string>{"LoadAll", "form Tarvex Plus For Windows 1.05"}));
     EXPECT_EQ(theBaseData.m_nMacroTiming, 250);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/fake/virtual_time.h"
+#include "platform/core/window_messages.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "platform/ui/scripted/scripted_ui.h"
 #include "scheduler/app/event_form.h"
@@ -62,6 +63,7 @@ class FormTest : public ::testing::Test {
   protected:
     FormTest() {
         offscreenApp();
+        attachMessageLoop(&loop);
         setenv("TZ", "UTC", 1);
         tzset();
         theBaseData.clear();
@@ -72,6 +74,7 @@ class FormTest : public ::testing::Test {
     ~FormTest() override {
         form.reset();
         theBaseData.clear();
+        attachMessageLoop(nullptr);
     }
 
     void start() {
@@ -82,7 +85,7 @@ class FormTest : public ::testing::Test {
         services.macroFilePath = "/data/tarvex.tvm";
         services.helpDirectory = "/help";
         services.startShow = startShow;
-        form = std::make_unique<CEventForm>(std::move(services));
+        form = std::make_unique<CEventForm>(context, std::move(services));
         ASSERT_TRUE(form->Create());
     }
 
@@ -106,6 +109,7 @@ class FormTest : public ::testing::Test {
     fake::VirtualEventLoop loop;
     ui::QtUi qt;
     ui::ScriptedUi boxes{&qt};
+    AppContext context{loop.clock(), loop, boxes};
     FakeRecorder recorder;
     FakeRunner runner;
     int saves = 0;

@@ -27,8 +27,8 @@ struct Journal {
     void add(std::string line) { lines.push_back(std::move(line)); }
 };
 
-std::string clockAt() {
-    const std::tm fields = localTime(currentClock().now());
+std::string clockAt(const Clock& clock) {
+    const std::tm fields = localTime(clock.now());
     char text[32];
     std::strftime(text, sizeof text, "%H:%M:%S", &fields);
     return text;
@@ -36,14 +36,15 @@ std::string clockAt() {
 
 class FakeRunner final : public EventRunner {
   public:
-    explicit FakeRunner(Journal& journal) : m_journal(journal) {}
+    FakeRunner(Journal& journal, const Clock& clock) : m_journal(journal), m_clock(clock) {}
     void runEvent(CEvent& event) override {
-        m_journal.add("run " + event.m_strTitle + " " + clockAt());
+        m_journal.add("run " + event.m_strTitle + " " + clockAt(m_clock));
         // As the macro manager does when the recorder accepts an event's macro.
         if (!event.m_strMacro.empty())
             setMacroPlaying(true);
     }
     Journal& m_journal;
+    const Clock& m_clock;
 };
 
 class FakeWarnings final : public WarningWindows {
@@ -87,7 +88,9 @@ class FakeDisplay final : public ClockDisplay {
 
 class FakePause final : public TimedPauseReceiver {
   public:
-    void timePauseDone() override { m_doneAtTick.push_back(currentClock().tickCount()); }
+    explicit FakePause(const Clock& clock) : m_clock(clock) {}
+    void timePauseDone() override { m_doneAtTick.push_back(m_clock.tickCount()); }
+    const Clock& m_clock;
     std::vector<std::uint32_t> m_doneAtTick;
 };
 
@@ -129,11 +132,11 @@ class ClockTickTest : public ::testing::Test {
     fake::VirtualEventLoop m_loop;
     Journal m_journal;
     CBaseData m_data;
-    FakeRunner m_runner{m_journal};
+    FakeRunner m_runner{m_journal, m_loop.clock()};
     FakeWarnings m_warnings{m_journal};
     FakeDisplay m_display{m_journal};
-    FakePause m_pause;
-    ClockTick m_tick{m_data, m_runner, m_warnings, m_display, m_pause};
+    FakePause m_pause{m_loop.clock()};
+    ClockTick m_tick{m_data, m_loop.clock(), m_loop, m_runner, m_warnings, m_display, m_pause};
 };
 
 TEST_F(ClockTickTest, TheMinuteOfTheStartIsNeverTested) {
@@ -146,7 +149,7 @@ TEST_F(ClockTickTest, TheMinuteOfTheStartIsNeverTested) {
         addEvent("at1000", {1995, 7, 10, 10, 0, Meridiem::AM});
         addEvent("at1001", {1995, 7, 10, 10, 1, Meridiem::AM});
         // A fresh clock per case: the armed flag lives as long as the form.
-        ClockTick started(m_data, m_runner, m_warnings, m_display, m_pause);
+        ClockTick started(m_data, m_loop.clock(), m_loop, m_runner, m_warnings, m_display, m_pause);
         m_loop.clock().setNow(test::localMoment(1995, 7, 10, 10, 0, c.startSecond));
         started.start();
         m_loop.advance(3 * 60 * 1000);
@@ -388,7 +391,7 @@ TEST_F(ClockTickTest, StoppingEndsTheTicksAndAPendingPauseWait) {
     startAt(10, 0, 0);
     m_tick.onTimedPause(5);
     {
-        ClockTick other(m_data, m_runner, m_warnings, m_display, m_pause);
+        ClockTick other(m_data, m_loop.clock(), m_loop, m_runner, m_warnings, m_display, m_pause);
         other.start();
         other.onTimedPause(5);
         EXPECT_EQ(m_loop.activeTimers(), 4u);

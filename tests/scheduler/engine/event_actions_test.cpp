@@ -105,7 +105,7 @@ class EventActionsTest : public ::testing::Test {
     CBaseData m_data;
     fake::FakeShell m_shell;
     RecordingPlayer m_player;
-    EventActions m_actions{m_data, m_shell, m_player};
+    EventActions m_actions{m_data, m_loop.clock(), m_shell, m_player};
 };
 
 TEST_F(EventActionsTest, ARunningProgramIsBroughtForwardThenLoggedThenGetsItsMacro) {

@@ -281,7 +281,7 @@ TEST_F(EventFileTest, SavesOnlyChangesAndTheMacroFileFirst) {
     CBaseData data;
     data.m_nRecorderClient = 7;
     data.addEvent(backupEvent());
-    EventFile file(data, m_directory.path());
+    EventFile file(data, m_ui, m_directory.path());
     file.setMacroFileSaver(&m_saver);
 
     EXPECT_TRUE(file.SaveAll());
@@ -315,7 +315,7 @@ TEST_F(EventFileTest, ACreateFailureKeepsTheChangesAndSaysSo) {
     CBaseData data;
     data.addEvent(backupEvent());
     data.m_bModified = 1;
-    EventFile file(data, blocked);
+    EventFile file(data, m_ui, blocked);
     file.setMacroFileSaver(&m_saver);
     file.setOwnerWindow(42);
 
@@ -334,7 +334,7 @@ TEST_F(EventFileTest, AWriteFailureLeavesTheOldFileWhole) {
     CBaseData data;
     data.addEvent(backupEvent());
     data.m_bModified = 1;
-    EventFile file(data, m_directory.path());
+    EventFile file(data, m_ui, m_directory.path());
     ASSERT_TRUE(file.SaveAll());
     std::vector<std::uint8_t> before = test::readBytes(file.eventFilePath());
 
@@ -368,7 +368,7 @@ TEST_F(EventFileTest, TooManyObjectsFailTheSaveWithoutTouchingTheFile) {
     for (int i = 0; i < 32766; ++i)
         data.addEvent(std::make_unique<CEvent>());
     data.m_bModified = 1;
-    EventFile file(data, m_directory.path());
+    EventFile file(data, m_ui, m_directory.path());
     EXPECT_FALSE(file.SaveAll());
     EXPECT_EQ(data.m_bModified, 1);
     EXPECT_TRUE(m_directory.names().empty());
@@ -380,11 +380,11 @@ TEST_F(EventFileTest, LoadsWhatWasSaved) {
     CBaseData data;
     fillVariedRoot(data);
     data.m_bModified = 1;
-    ASSERT_TRUE(EventFile(data, m_directory.path()).SaveAll());
+    ASSERT_TRUE(EventFile(data, m_ui, m_directory.path()).SaveAll());
 
     CBaseData loaded;
     loaded.addEvent(backupEvent());
-    LoadResult result = EventFile(loaded, m_directory.path()).LoadAll();
+    LoadResult result = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
     EXPECT_EQ(result.status, LoadStatus::Loaded);
     EXPECT_EQ(loaded.m_events.size(), 2u) << "the file's lists replace what was there";
     EXPECT_EQ(streamOf(loaded), streamOf(data));
@@ -393,11 +393,11 @@ TEST_F(EventFileTest, LoadsWhatWasSaved) {
 
 TEST_F(EventFileTest, AMissingFileStartsEmptyWithoutAWord) {
     CBaseData data;
-    EventFile file(data, m_directory.path());
+    EventFile file(data, m_ui, m_directory.path());
     LoadResult result = file.LoadAll();
     EXPECT_EQ(result.status, LoadStatus::NotRead);
     EXPECT_TRUE(data.m_events.empty());
-    showDamagedEventFileNotice(1, result);
+    showDamagedEventFileNotice(m_ui, 1, result);
     EXPECT_TRUE(m_ui.boxes().empty());
 }
 
@@ -410,7 +410,7 @@ TEST_F(EventFileTest, AFileCutShortAnywhereLoadsNothingAndIsKeptAside) {
         std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         test::writeBytes(path, prefix);
         CBaseData loaded;
-        LoadResult result = EventFile(loaded, m_directory.path()).LoadAll();
+        LoadResult result = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
         ASSERT_EQ(result.status, LoadStatus::Damaged) << "cut at " << length;
         EXPECT_TRUE(loaded.m_events.empty() && loaded.m_macros.empty()) << "cut at " << length;
         EXPECT_EQ(test::readBytes(result.movedTo), prefix) << "cut at " << length;
@@ -418,7 +418,7 @@ TEST_F(EventFileTest, AFileCutShortAnywhereLoadsNothingAndIsKeptAside) {
     }
     test::writeBytes(path, bytes);
     CBaseData loaded;
-    EXPECT_EQ(EventFile(loaded, m_directory.path()).LoadAll().status, LoadStatus::Loaded);
+    EXPECT_EQ(EventFile(loaded, m_ui, m_directory.path()).LoadAll().status, LoadStatus::Loaded);
 }
 
 TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
@@ -431,7 +431,7 @@ TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
     test::writeBytes(path, damaged);
 
     CBaseData loaded;
-    LoadResult result = EventFile(loaded, m_directory.path()).LoadAll();
+    LoadResult result = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
     EXPECT_EQ(result.status, LoadStatus::Damaged);
     EXPECT_TRUE(loaded.m_events.empty()) << "no partial event list";
     EXPECT_TRUE(loaded.m_macros.empty());
@@ -439,7 +439,7 @@ TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
     EXPECT_EQ(test::readBytes(result.movedTo), damaged);
     EXPECT_EQ(access(path.c_str(), F_OK), -1);
 
-    showDamagedEventFileNotice(9, result);
+    showDamagedEventFileNotice(m_ui, 9, result);
     ASSERT_EQ(m_ui.boxes().size(), 1u);
     EXPECT_EQ(m_ui.boxes()[0].owner, 9);
     EXPECT_EQ(m_ui.boxes()[0].caption, "Tarvex Plus For Windows 1.05");
@@ -448,10 +448,10 @@ TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
     // The next save cannot destroy it, and a second damaged file finds a name of its own.
     loaded.addEvent(backupEvent());
     loaded.m_bModified = 1;
-    ASSERT_TRUE(EventFile(loaded, m_directory.path()).SaveAll());
+    ASSERT_TRUE(EventFile(loaded, m_ui, m_directory.path()).SaveAll());
     EXPECT_EQ(test::readBytes(result.movedTo), damaged);
     test::writeBytes(path, hex("01 00 FF FF 02 00"));
-    LoadResult again = EventFile(loaded, m_directory.path()).LoadAll();
+    LoadResult again = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
     EXPECT_EQ(again.status, LoadStatus::Damaged);
     EXPECT_EQ(again.movedTo, path + ".damaged-2");
     EXPECT_TRUE(loaded.m_events.empty());

@@ -37,7 +37,7 @@ class EventLogTest : public ::testing::Test {
 TEST_F(EventLogTest, TheFirstRunCreatesAPrivateLogInThePrivateDataDirectory) {
     std::string dataDirectory = m_directory.file("data");
     setenv("TARVEX_DATA_DIR", dataDirectory.c_str(), 1);
-    WriteLogRecord(event("Backup", "C:\\BACKUP.BAT"));
+    WriteLogRecord(event("Backup", "C:\\BACKUP.BAT"), m_loop.clock().now());
     unsetenv("TARVEX_DATA_DIR");
 
     std::string log = dataDirectory + "/tarvex.log";
@@ -52,13 +52,13 @@ TEST_F(EventLogTest, TheFirstRunCreatesAPrivateLogInThePrivateDataDirectory) {
 TEST_F(EventLogTest, RecordsFollowOneAnotherWhole) {
     std::string log = m_directory.file("tarvex.log");
     std::string command(512, 'c');
-    WriteLogRecord(event("Night", ":Restart Windows"), log);
+    WriteLogRecord(event("Night", ":Restart Windows"), log, m_loop.clock().now());
     m_loop.clock().advance(20 * 1000);
-    WriteLogRecord(event("Long", command), log);
+    WriteLogRecord(event("Long", command), log, m_loop.clock().now());
     m_loop.clock().setNow(test::localMoment(1999, 12, 31, 23, 59));
-    WriteLogRecord(event("Late", "x"), log);
+    WriteLogRecord(event("Late", "x"), log, m_loop.clock().now());
     m_loop.clock().setNow(test::localMoment(2000, 1, 1, 12, 5));
-    WriteLogRecord(event("", ""), log);
+    WriteLogRecord(event("", ""), log, m_loop.clock().now());
 
     EXPECT_EQ(test::readText(log), "Night\r\n:Restart Windows\r\n07/10/95\r\n09:00 AM\r\n"
                                    "Long\r\n" +
@@ -95,11 +95,11 @@ TEST_F(EventLogTest, TheTimeKeepsItsAmPmUnderADesktopLocaleWithout) {
 
 TEST_F(EventLogTest, ARecordThatCannotBeWrittenIsLostWithoutTrace) {
     // Nothing can open a log in a directory that does not exist; the caller goes on.
-    WriteLogRecord(event("Backup", "x"), m_directory.file("missing/tarvex.log"));
+    WriteLogRecord(event("Backup", "x"), m_directory.file("missing/tarvex.log"), m_loop.clock().now());
     EXPECT_EQ(access(m_directory.file("missing").c_str(), F_OK), -1);
 
     std::string log = m_directory.file("tarvex.log");
-    WriteLogRecord(event("First", "x"), log);
+    WriteLogRecord(event("First", "x"), log, m_loop.clock().now());
     std::string before = test::readText(log);
     // Room for a few bytes only, as on a nearly full disk: no half record may stay.
     rlimit old{};
@@ -108,7 +108,7 @@ TEST_F(EventLogTest, ARecordThatCannotBeWrittenIsLostWithoutTrace) {
     rlimit small = old;
     small.rlim_cur = before.size() + 5;
     setrlimit(RLIMIT_FSIZE, &small);
-    WriteLogRecord(event("Second", "y"), log);
+    WriteLogRecord(event("Second", "y"), log, m_loop.clock().now());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(test::readText(log), before);

@@ -24,13 +24,13 @@ class Recurrence : public ::testing::Test {
         return made;
     }
 
-    // Due at that local moment, with the clock port reading the same moment.
+    // Due at that local moment.
     bool dueAt(const CEvent& ev, int year, int month, int day, int hour24, int minute, int second = 5) {
         const std::time_t moment = test::localMoment(year, month, day, hour24, minute, second);
         m_loop.clock().setNow(moment);
         CEventTime now;
         now.SetFromTime(moment);
-        return IsDue(ev, now);
+        return IsDue(ev, now, moment);
     }
 
     // The dates from the first to the last day (inclusive) on which the event is due at that time.
@@ -262,7 +262,8 @@ TEST(RecurrenceDaylightSaving, BiWeeklyCountsCalendarDaysAcrossAClockChange) {
         loop.clock().setNow(moment);
         CEventTime now;
         now.SetFromTime(moment);
-        EXPECT_EQ(IsDue(ev, now), c.due) << c.start.day << " April start, " << c.month << "/" << c.day;
+        EXPECT_EQ(IsDue(ev, now, moment), c.due)
+            << c.start.day << " April start, " << c.month << "/" << c.day;
         EXPECT_EQ(MatchesNow(now, ev.m_time, moment), c.due)
             << c.start.day << " April start, " << c.month << "/" << c.day;
     }

@@ -1,0 +1,128 @@
+// The one place that chooses the library's own backends. Any program may load the library: in
+// a Qt application its hooks run on Qt's loop and its boxes are Qt's, and the X display named by
+// DISPLAY gives the input. Without a loop nothing can be watched or played, so hooks install and
+// see nothing, and boxes go to stderr.
+#include "recorder/hooks/hook_backends.h"
+
+#include "platform/core/qt/qt_event_loop.h"
+#include "platform/input/input_port_base.h"
+#include "platform/input/x11/x11_input_port.h"
+#include "platform/ui/qt/qt_ui.h"
+#include "recorder/hooks/hook_context.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tarv::rec {
+
+namespace {
+
+// Stands in when no display can be opened: hooks install, nothing is seen or typed.
+class DetachedInputPort final : public InputPortBase {
+  public:
+    using InputPortBase::InputPortBase;
+    void beep(int) override {}
+    bool grabKey(std::uint8_t) override { return false; }
+    void releaseKey(std::uint8_t) override {}
+
+  protected:
+    void inject(const EventMsg&) override {}
+};
+
+// A loop nobody runs: work and timers given to it never happen.
+class IdleEventLoop final : public EventLoop {
+  public:
+    TimerId startTimer(std::uint32_t, TimerMode, std::function<void()>) override { return m_nextId++; }
+    void stopTimer(TimerId) override {}
+    WatchId watchReadable(int, std::function<void()>) override { return m_nextId++; }
+    void unwatch(WatchId) override {}
+    void post(std::function<void()>) override {}
+
+  private:
+    std::uint32_t m_nextId = 1;
+};
+
+// Members go in reverse order: the context before the ports it uses.
+struct OwnContext {
+    SystemClock clock;
+    std::unique_ptr<EventLoop> loop;
+    std::unique_ptr<ui::Ui> ui;
+    std::unique_ptr<InputPort> input;
+    std::unique_ptr<HookContext> context;
+};
+
+OwnContext* g_own = nullptr;
+// Built before the program made its Qt application: tried again once one exists.
+bool g_beforeHost = false;
+
+std::unique_ptr<OwnContext> detachedContext() {
+    auto own = std::make_unique<OwnContext>();
+    own->loop = std::make_unique<IdleEventLoop>();
+    own->ui = std::make_unique<ui::StderrUi>();
+    own->input = std::make_unique<DetachedInputPort>(*own->loop, own->clock);
+    return own;
+}
+
+std::unique_ptr<OwnContext> hostContext() {
+    if (!QCoreApplication::instance())
+        return detachedContext();
+    auto own = std::make_unique<OwnContext>();
+    own->loop = std::make_unique<QtEventLoop>();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        own->ui = std::make_unique<ui::QtUi>();
+    else
+        own->ui = std::make_unique<ui::StderrUi>();
+    if (std::getenv("DISPLAY"))
+        own->input = x11::openX11InputPort(*own->loop, own->clock);
+    if (!own->input)
+        own->input = std::make_unique<DetachedInputPort>(*own->loop, own->clock);
+    return own;
+}
+
+void finish(std::unique_ptr<OwnContext> own) {
+    own->context = std::make_unique<HookContext>(HookPorts{own->clock, *own->loop, *own->ui, *own->input});
+    g_own = own.release();
+}
+
+// Qt's loop and windows end with the application; the hooks go first, and the library carries
+// on detached (its unload handler still runs at exit).
+void dropHostBackends() {
+    if (!g_own)
+        return;
+    g_own->context->shutdown();
+    std::unique_ptr<OwnContext> old(g_own);
+    g_own = nullptr;
+    finish(detachedContext());
+}
+
+bool hooksInstalled(HookContext& context) {
+    return context.recording().hookInstalled() || context.playback().hookInstalled() ||
+           context.playback().userPauseActive();
+}
+
+} // namespace
+
+HookContext& ownHookContext() {
+    const bool onQt = QCoreApplication::instance() != nullptr;
+    if (g_own && g_beforeHost && onQt && !hooksInstalled(*g_own->context)) {
+        std::unique_ptr<OwnContext> old(g_own);
+        g_own = nullptr;
+    }
+    if (!g_own) {
+        // Never destroyed: the library's unload handler still removes hooks at exit.
+        finish(hostContext());
+        g_beforeHost = !onQt;
+        if (onQt)
+            qAddPostRoutine(dropHostBackends);
+    }
+    return *g_own->context;
+}
+
+HookContext* ownHookContextIfBuilt() {
+    return g_own ? g_own->context.get() : nullptr;
+}
+
+} // namespace tarv::rec
