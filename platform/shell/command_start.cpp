@@ -182,7 +182,8 @@ bool namesProgram(std::string_view word, const std::string& directory) {
     }
 }
 
-bool startDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+bool startDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                   ProcessId* started) {
     if (arguments.empty())
         return false;
     std::vector<const char*> argv;
@@ -194,35 +195,56 @@ bool startDetached(const std::vector<std::string>& arguments, const std::string&
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0)
         return false;
+    // The middle process tells which process the program is; only it knows.
+    int processPipe[2];
+    if (pipe2(processPipe, O_CLOEXEC) != 0) {
+        close(errorPipe[0]);
+        close(errorPipe[1]);
+        return false;
+    }
     // Two forks: the middle process ends at once and is reaped here, so the program is adopted
     // by init and can never become our zombie, and nothing waits for it.
     pid_t middle = fork();
     if (middle == 0) {
         close(errorPipe[0]);
+        close(processPipe[0]);
         pid_t program = fork();
         if (program == 0)
             execInChild(argv.data(), directory, errorPipe[1]);
+        if (program > 0)
+            writeAll(processPipe[1], &program, sizeof program);
         _exit(program < 0 ? 1 : 0);
     }
     close(errorPipe[1]);
+    close(processPipe[1]);
     if (middle < 0) {
         close(errorPipe[0]);
+        close(processPipe[0]);
         return false;
     }
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
     bool forked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_t program = 0;
+    ssize_t gotProcess;
+    while ((gotProcess = read(processPipe[0], &program, sizeof program)) < 0 && errno == EINTR) {
+    }
+    close(processPipe[0]);
     // The pipe closes at the exec; an errno arriving here means the exec failed.
     int error = 0;
     ssize_t got;
     while ((got = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     close(errorPipe[0]);
-    return forked && got == 0;
+    bool ok = forked && got == 0;
+    if (ok && started)
+        *started = gotProcess == static_cast<ssize_t>(sizeof program) ? static_cast<ProcessId>(program) : 0;
+    return ok;
 }
 
-std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory) {
+std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                ProcessId* started) {
     std::optional<ProgramWord> word = programWord(commandLine);
     if (!word)
         return START_FILE_NOT_FOUND;
@@ -234,7 +256,7 @@ std::uint32_t startShellCommand(const std::string& commandLine, const std::strin
     }
     if (word->checkable && !namesProgram(word->word, directory))
         return START_FILE_NOT_FOUND;
-    if (!startDetached({"/bin/sh", "-c", commandLine}, workingDirectory))
+    if (!startDetached({"/bin/sh", "-c", commandLine}, workingDirectory, started))
         return START_OUT_OF_RESOURCES;
     return START_SUCCEEDED;
 }

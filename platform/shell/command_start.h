@@ -30,11 +30,14 @@ bool namesProgram(std::string_view word, const std::string& directory);
 
 // Runs /bin/sh -c commandLine in its own session and process group, stdin from /dev/null,
 // with no descriptors of ours but stdout and stderr. Never leaves a zombie and never waits
-// for the program. Returns a start result of the shell port.
-std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory);
+// for the program. Returns a start result of the shell port; started receives the shell's
+// process, which leads the new session.
+std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                ProcessId* started = nullptr);
 
 // Runs a program detached as startShellCommand does; arguments[0] is the program's path.
-bool startDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory);
+bool startDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                   ProcessId* started = nullptr);
 
 // What ends the session: $TARVEX_SESSION_COMMAND (shell text) given the word, else
 // loginctl or systemctl.

@@ -11,11 +11,15 @@ namespace tarv {
 
 // A top-level window of the desktop as the windowing system names it; 0 is none.
 using ShellWindow = std::uint64_t;
+// A process of this machine; 0 is none.
+using ProcessId = std::int32_t;
 
 struct TopLevelWindow {
     ShellWindow window = 0;
     // Full path of the program that owns the window; empty when it cannot be known.
     std::string programFile;
+    // The process that owns the window; 0 when it is unknown or runs on another machine.
+    ProcessId processId = 0;
 };
 
 struct ScreenPoint {
@@ -42,9 +46,11 @@ class Shell {
     virtual ~Shell();
 
     // Starts the command line detached. The program starts in workingDirectory when that can be
-    // entered (empty: no preference), else where this process runs; ours never changes.
-    virtual std::uint32_t startCommand(const std::string& commandLine,
-                                       const std::string& workingDirectory) = 0;
+    // entered (empty: no preference), else where this process runs; ours never changes. On
+    // success started (when given) receives the started process, which leads a session of its
+    // own that the programs it starts share.
+    virtual std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                       ProcessId* started = nullptr) = 0;
     // Visible top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
     // Un-minimises, raises and activates the window.

@@ -4,8 +4,14 @@
 
 namespace tarv::fake {
 
-std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std::string& workingDirectory) {
+std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                      ProcessId* started) {
     m_starts.push_back({commandLine, workingDirectory});
+    if (startSucceeded(m_startResult)) {
+        m_lastStarted = m_lastStarted == 0 ? 1000 : m_lastStarted + 1;
+        if (started)
+            *started = m_lastStarted;
+    }
     record("start " + commandLine);
     return m_startResult;
 }
@@ -13,7 +19,7 @@ std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std:
 std::vector<TopLevelWindow> FakeShell::topLevelWindows() {
     std::vector<TopLevelWindow> list;
     for (const Window& window : m_windows)
-        list.push_back({window.window, window.programFile});
+        list.push_back({window.window, window.programFile, window.processId});
     return list;
 }
 

@@ -17,13 +17,15 @@ class FakeShell final : public Shell {
         std::string programFile;
         ScreenPoint clientOrigin;
         bool minimized = false;
+        ProcessId processId = 0;
     };
     struct Start {
         std::string commandLine;
         std::string workingDirectory;
     };
 
-    std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory) override;
+    std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
+                               ProcessId* started = nullptr) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
     bool bringForward(ShellWindow window) override;
     ShellWindow activeWindow() override { return m_active; }
@@ -36,6 +38,8 @@ class FakeShell final : public Shell {
     void setActiveWindow(ShellWindow window) { m_active = window; }
     // Result of every later start; a started command adds no window.
     void setStartResult(std::uint32_t result) { m_startResult = result; }
+    // Process of the latest successful start: 1000, 1001 and so on.
+    ProcessId lastStartedProcess() const { return m_lastStarted; }
 
     const std::vector<Start>& starts() const { return m_starts; }
     const std::vector<ShellWindow>& broughtForward() const { return m_broughtForward; }
@@ -54,6 +58,7 @@ class FakeShell final : public Shell {
     std::vector<Window> m_windows;
     ShellWindow m_active = 0;
     std::uint32_t m_startResult = START_SUCCEEDED;
+    ProcessId m_lastStarted = 0;
     std::vector<Start> m_starts;
     std::vector<ShellWindow> m_broughtForward;
     std::vector<std::string> m_sessionEnds;

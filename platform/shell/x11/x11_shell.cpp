@@ -100,8 +100,9 @@ X11Shell::~X11Shell() {
     xcb_disconnect(m_connection);
 }
 
-std::uint32_t X11Shell::startCommand(const std::string& commandLine, const std::string& workingDirectory) {
-    return startShellCommand(commandLine, workingDirectory);
+std::uint32_t X11Shell::startCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                     ProcessId* started) {
+    return startShellCommand(commandLine, workingDirectory, started);
 }
 
 bool X11Shell::endSession(SessionEnd how) {
@@ -147,15 +148,15 @@ std::vector<std::uint32_t> X11Shell::rootChildrenShown() {
     return shown;
 }
 
-std::string X11Shell::programFileOf(std::uint32_t window) {
+ProcessId X11Shell::processOf(std::uint32_t window) {
     auto pidCookie = xcb_get_property(m_connection, 0, window, m_atoms[NetWmPid], XCB_ATOM_CARDINAL, 0, 1);
     auto machineCookie =
         xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 256);
     auto pidReply = takeReply(m_connection, pidCookie);
     auto machineReply = takeReply(m_connection, machineCookie);
     std::vector<std::uint32_t> pid = values32(pidReply.get());
-    if (pid.empty() || pid.front() == 0)
-        return {};
+    if (pid.empty() || pid.front() == 0 || pid.front() > 0x7FFFFFFFu)
+        return 0;
     // A process number from another host names some unrelated process here.
     if (machineReply && machineReply->format == 8 && xcb_get_property_value_length(machineReply.get()) > 0) {
         std::string_view machine(static_cast<const char*>(xcb_get_property_value(machineReply.get())),
@@ -163,9 +164,9 @@ std::string X11Shell::programFileOf(std::uint32_t window) {
         while (!machine.empty() && machine.back() == '\0')
             machine.remove_suffix(1);
         if (!m_hostName.empty() && machine != m_hostName)
-            return {};
+            return 0;
     }
-    return readProgramLink(pid.front());
+    return static_cast<ProcessId>(pid.front());
 }
 
 std::vector<TopLevelWindow> X11Shell::topLevelWindows() {
@@ -178,8 +179,11 @@ std::vector<TopLevelWindow> X11Shell::topLevelWindows() {
         bottomFirst = rootChildrenShown();
     }
     std::vector<TopLevelWindow> windows;
-    for (auto it = bottomFirst.rbegin(); it != bottomFirst.rend(); ++it)
-        windows.push_back({*it, programFileOf(*it)});
+    for (auto it = bottomFirst.rbegin(); it != bottomFirst.rend(); ++it) {
+        ProcessId process = processOf(*it);
+        windows.push_back(
+            {*it, process ? readProgramLink(static_cast<std::uint32_t>(process)) : std::string(), process});
+    }
     return windows;
 }
 

@@ -18,7 +18,8 @@ class X11Shell final : public Shell {
     X11Shell(const X11Shell&) = delete;
     X11Shell& operator=(const X11Shell&) = delete;
 
-    std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory) override;
+    std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
+                               ProcessId* started = nullptr) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
     bool bringForward(ShellWindow window) override;
     ShellWindow activeWindow() override;
@@ -42,7 +43,8 @@ class X11Shell final : public Shell {
     bool windowManagerRunning();
     std::vector<std::uint32_t> windowListProperty(std::uint32_t window, Atom property);
     std::vector<std::uint32_t> rootChildrenShown();
-    std::string programFileOf(std::uint32_t window);
+    // The local process that owns the window; 0 when unknown.
+    ProcessId processOf(std::uint32_t window);
     std::uint32_t topLevelOf(std::uint32_t window);
     bool isMinimized(std::uint32_t window);
 
