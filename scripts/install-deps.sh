@@ -22,6 +22,9 @@ packages=(
     xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
     # fonts so dialogs render readable text under Xvfb
     fonts-dejavu-core fontconfig
+    # the install tree and the .deb: icon rendering, desktop-file and AppStream checks, man
+    # pages, package checks
+    qt6-svg-dev desktop-file-utils appstream man-db lintian
 )
 
 missing=()

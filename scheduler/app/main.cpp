@@ -75,9 +75,40 @@ class NoMacroPlayer final : public tarv::EventMacroPlayer {
     void playEventMacro(const tarv::EventMacroPlay&) override {}
 };
 
+constexpr const char* kUsage =
+    "Usage: tarvex [-MT<number>] [-iconic]\n"
+    "Runs commands and recorded macros at the times you choose; the main event form is its window.\n"
+    "\n"
+    "  -MT<number>  macro timing value for macros compiled from text (for example -MT250)\n"
+    "  -iconic      start with the form minimized\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Events, macros and the log are kept in $TARVEX_DATA_DIR, else $XDG_DATA_HOME/tarvex,\n"
+    "else ~/.local/share/tarvex. Only one copy runs at a time: a second start ends at once.\n"
+    "Exit status: 0 after Exit or when another copy runs, 1 without a usable X display.\n"
+    "More in tarvex(1) and the Help button of the form.\n";
+
+// --help and --version answer before anything else, so they work without a display.
+bool answeredInformationOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tarvex (Tarvex Plus) %s\n", TARVEX_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (answeredInformationOption(argc, argv))
+        return 0;
     // Qt would abort with a terse note of its own; say what is missing and how to get it.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {

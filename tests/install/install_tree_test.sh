@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# install_tree_test.sh BUILD_DIR LIBDIR
+set -euo pipefail
+build_dir=$(realpath "$1")
+libdir=$2
+# Outside the build tree, so that no path into it can pass for one into the install.
+work=$(mktemp -d)
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../support/xvfb.sh"
+
+fail() {
+    echo "install test: $*" >&2
+    exit 1
+}
+cleanup() {
+    [ -n "${tarvex_pid:-}" ] && kill "$tarvex_pid" 2>/dev/null
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+# A relocatable tree keeps working wherever it is moved.
+mv "$work/prefix" "$work/moved"
+tree="$work/moved"
+
+app_id=org.tarvex.Tarvex
+expected=(
+    bin/tarvex
+    "$libdir/libtarvhook.so"
+    include/tarvhook.h
+    share/tarvex/help/index.html
+    share/applications/$app_id.desktop
+    share/metainfo/$app_id.metainfo.xml
+    share/icons/hicolor/scalable/apps/$app_id.svg
+    share/man/man1/tarvex.1.gz
+    share/doc/tarvex/copyright
+    share/doc/tarvex/changelog.gz
+)
+icon_sizes=(16 22 24 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+for file in "${expected[@]}"; do
+    [ -e "$tree/$file" ] || fail "missing $file"
+done
+
+# Each PNG is as large as the folder it lies in says (IHDR width and height, big-endian).
+for size in "${icon_sizes[@]}"; do
+    read -r -a header < <(od -An -tu1 -j16 -N8 "$tree/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+    width=$(((header[0] << 24) | (header[1] << 16) | (header[2] << 8) | header[3]))
+    height=$(((header[4] << 24) | (header[5] << 16) | (header[6] << 8) | header[7]))
+    [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "icon ${size}x${size} is ${width}x${height}"
+done
+
+# Programs look for the libraries beside their own folder, libraries beside themselves; nothing
+# points back into the build tree.
+bin_to_lib=$(realpath -m --relative-to="/bin" "/$libdir")
+for file in "$tree"/bin/* "$tree/$libdir"/*.so*; do
+    [ -L "$file" ] && continue
+    runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+    case "$file" in
+    "$tree"/bin/*) want="\$ORIGIN/$bin_to_lib" ;;
+    *) want="\$ORIGIN" ;;
+    esac
+    [ "$runpath" = "$want" ] || fail "$(basename "$file") has run path '$runpath', expected '$want'"
+    ldd "$file" | grep -q 'not found' && fail "$(basename "$file"): $(ldd "$file" | grep 'not found')"
+    while read -r library; do
+        [[ "$(realpath "$library")" == "$tree/$libdir/"* ]] || fail "$(basename "$file") loads $library"
+    done < <(ldd "$file" | sed -n 's/^\s*libtarv[^ ]* => \([^ ]*\) .*/\1/p')
+done
+ldd "$tree/bin/tarvex" | grep -q "libtarvplatform.so => $tree/bin/../$libdir/" || fail "tarvex does not load the tree's own libraries"
+
+desktop-file-validate "$tree/share/applications/$app_id.desktop" || fail "desktop entry refused"
+appstreamcli validate --no-net "$tree/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
+    fail "metainfo refused: $(appstreamcli validate --no-net "$tree/share/metainfo/$app_id.metainfo.xml")"
+for page in "$tree"/share/man/man*/*.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+
+# --help and --version answer without a display.
+for program in "$tree"/bin/tarvex "$tree"/bin/tarvex-macro; do
+    [ -x "$program" ] || continue
+    name=$(basename "$program")
+    version=$(env -u DISPLAY "$program" --version) || fail "$name --version failed"
+    [[ "$version" == "$name "*" 1.05" ]] || fail "$name --version said '$version'"
+    env -u DISPLAY "$program" --help | grep -q "^Usage: $name" || fail "$name --help shows no usage"
+done
+
+# The moved scheduler starts under a window manager and shows its form.
+start_xvfb || fail "no Xvfb"
+export TARVEX_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+wait_for_window_manager 30 || fail "openbox did not start"
+"$tree/bin/tarvex" >"$work/tarvex.out" 2>&1 &
+tarvex_pid=$!
+wait_for_window "^Tarvex Plus For Windows 1\\.05\$" 60 >/dev/null || fail "the form did not appear: $(cat "$work/tarvex.out")"
+echo "install test: passed"
