@@ -8,6 +8,8 @@ LResult DialogHandler::handleMessage(Message, WParam, LParam) {
 
 void DialogHandler::onSize(bool) {}
 
+void DialogHandler::onDrawItem(const DrawItem&, Painter&) {}
+
 DialogWindow::~DialogWindow() = default;
 
 } // namespace tarv::ui

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/window_messages.h"
+#include "platform/ui/painter.h"
 #include "platform/ui/placement.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace tarv::ui {
 // Notification codes that come with onCommand.
 inline constexpr int kClicked = 0;          // a button was pressed (also Enter and Escape)
 inline constexpr int kSelectionChanged = 1; // a list or combo box selection changed by the user
+inline constexpr int kFocused = 2;          // an edit took the keyboard focus (by click or Tab)
 
 // NoActivate shows the window where it was without taking the focus from the active one.
 enum class ShowCommand { Hide, Normal, Minimized, Restore, NoActivate };
@@ -33,6 +35,8 @@ class DialogHandler : public WindowHandler {
     virtual void onCommand(int id, int notifyCode) = 0;
     // The window was minimized or restored.
     virtual void onSize(bool minimized);
+    // An item of an owner-drawn list box is to be drawn; nothing is drawn for it but this.
+    virtual void onDrawItem(const DrawItem& item, Painter& painter);
 };
 
 class DialogWindow {

@@ -35,6 +35,9 @@ inline constexpr std::uint32_t kNoTabStop = 0x0040;
 inline constexpr std::uint32_t kPassword = 0x0080;
 inline constexpr std::uint32_t kBorder = 0x0100; // static text with a sunken frame
 inline constexpr std::uint32_t kHidden = 0x0200; // never shown; only commands posted to it arrive
+// A list box whose items the handler draws (onDrawItem); its items have no strings.
+inline constexpr std::uint32_t kOwnerDraw = 0x0400;
+inline constexpr std::uint32_t kCentered = 0x0800; // an edit shows its text centred
 
 // A control number for controls a program never addresses.
 inline constexpr int kNoId = -1;

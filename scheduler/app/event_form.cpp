@@ -3,9 +3,15 @@
 #include "platform/ui/ui.h"
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/warning_window.h"
+#include "scheduler/dialogs/calendar_dlg.h"
+#include "scheduler/dialogs/event_review_dlg.h"
+#include "scheduler/dialogs/log_file_dlg.h"
+#include "scheduler/dialogs/special_functions.h"
+#include "scheduler/dialogs/special_functions_dlg.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/clock_tick.h"
 #include "scheduler/engine/date_helpers.h"
+#include "scheduler/engine/event_log.h"
 #include "scheduler/engine/frequency.h"
 #include "scheduler/engine/recurrence.h"
 #include "scheduler/resources/dialogs.h"
@@ -23,6 +29,8 @@ namespace {
 constexpr int kTextLimit = 512;
 constexpr int kMacroNameLimit = 256;
 constexpr int kInitialSlots = 16;
+// The Special command looks at this much of the event text.
+constexpr std::size_t kSpecialTextLimit = 126;
 
 constexpr std::string_view kFileFilter =
     "Executable (*.exe) | *.exe | Batch (*.bat) | *.bat | DOS (*.pif) | *.pif | DOS (*.com) | *.com ||";
@@ -328,6 +336,37 @@ void CEventForm::Macros() {
     // FIXME: the macro manager opens here once it exists.
 }
 
+void CEventForm::Calendar() {
+    CCalendarDlg calendar(m_context.ui, m_context.clock.now());
+    if (calendar.DoModal(hwnd()) == ui::IDOK) {
+        m_nMonth = calendar.month();
+        m_nYear = calendar.year();
+        m_nDay = calendar.day();
+    }
+    // Typing in the date fields that was not yet collected gives way to the start date.
+    m_pWnd->setText(IDC_MONTH, std::to_string(m_nMonth));
+    m_pWnd->setText(IDC_DAY, std::to_string(m_nDay));
+    m_pWnd->setText(IDC_YEAR, std::to_string(m_nYear));
+    RewriteSmallNumbers();
+}
+
+void CEventForm::Special() {
+    std::string text = m_pWnd->text(IDC_EVENT).substr(0, kSpecialTextLimit);
+    CSpecialFunctionsDlg special(m_context.ui, isSpecialCommand(text) ? text : std::string());
+    if (special.DoModal(hwnd()) == ui::IDOK)
+        m_pWnd->setText(IDC_EVENT, special.command());
+}
+
+void CEventForm::LogFile() {
+    CLogFileDlg log(m_context.ui, m_services.printer, m_context.clock, eventLogPath());
+    log.DoModal(hwnd());
+}
+
+void CEventForm::Review() {
+    CEventReviewDlg review(m_context.ui, m_context.clock, theBaseData.m_events);
+    review.DoModal(hwnd());
+}
+
 void CEventForm::Help() {
     m_context.ui.showHelp(m_services.helpDirectory, "");
 }
@@ -391,7 +430,18 @@ void CEventForm::onCommand(int id, int notifyCode) {
     case IDC_EXIT:
         Exit();
         break;
-    // FIXME: Calendar, Special, Log File and Review open their dialogs once those exist.
+    case IDC_CALENDAR:
+        Calendar();
+        break;
+    case IDC_SPECIAL:
+        Special();
+        break;
+    case IDC_LOGFILE:
+        LogFile();
+        break;
+    case IDC_REVIEW:
+        Review();
+        break;
     default:
         // Escape (IDCANCEL) does nothing on this form.
         break;

@@ -21,6 +21,9 @@ class CWarningWindow;
 class ClockTick;
 class EventRunner;
 class RecorderLink;
+namespace ui {
+class Printer;
+}
 
 // What the form needs from the rest of the program.
 struct FormServices {
@@ -30,6 +33,8 @@ struct FormServices {
     std::function<void()> saveAll;
     std::string macroFilePath;
     std::string helpDirectory;
+    // The default printer of the log viewer; null when printing is not wired.
+    ui::Printer* printer = nullptr;
     ui::ShowCommand startShow = ui::ShowCommand::Normal;
     // Called once the form's initialisation is done, with its window.
     std::function<void(Hwnd)> opened;
@@ -63,6 +68,10 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     void Test();
     void Browse();
     void Macros();
+    void Calendar();
+    void Special();
+    void LogFile();
+    void Review();
     void Help();
     void Minimize();
     void Exit();

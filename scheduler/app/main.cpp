@@ -3,6 +3,7 @@
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/shell/x11/x11_shell.h"
+#include "platform/ui/qt/qt_printer.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "scheduler/app/app_context.h"
 #include "scheduler/app/command_line.h"
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
     services.lockPath = tarv::SingleInstanceLock::defaultPath();
+    const char* printerSetting = std::getenv("TARVEX_PRINTER");
+    tarv::ui::QtPrinter printer(printerSetting ? printerSetting : "");
+    services.printer = &printer;
 
     tarv::CTarvexApp application(context, std::move(services));
     std::string commandLine = tarv::joinCommandLine(static_cast<int>(arguments.size()), arguments.data());

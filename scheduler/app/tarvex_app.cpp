@@ -30,6 +30,7 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     form.saveAll = m_services.saveAll;
     form.macroFilePath = m_services.macroFilePath;
     form.helpDirectory = m_services.helpDirectory;
+    form.printer = m_services.printer;
     form.startShow = startShow;
     form.opened = m_services.formOpened;
     {

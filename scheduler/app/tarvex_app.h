@@ -13,6 +13,9 @@ namespace tarv {
 
 class EventRunner;
 class RecorderLink;
+namespace ui {
+class Printer;
+}
 
 struct AppServices {
     RecorderLink* recorder = nullptr;
@@ -23,6 +26,7 @@ struct AppServices {
     std::string macroFilePath;
     std::string helpDirectory;
     std::string lockPath;
+    ui::Printer* printer = nullptr;
 };
 
 class CTarvexApp {

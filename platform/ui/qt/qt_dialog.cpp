@@ -1,6 +1,7 @@
 #include "platform/ui/qt/qt_dialog.h"
 
 #include "platform/ui/field_exchange.h"
+#include "platform/ui/qt/qt_owner_draw.h"
 #include "platform/ui/qt/qt_ui.h"
 
 #include <QApplication>
@@ -124,6 +125,8 @@ QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, D
     build(dialogTemplate);
     m_hwnd = registerWindow(handler);
     ui.registerWidget(m_hwnd, m_widget);
+    QObject::connect(qApp, &QApplication::focusChanged, m_widget,
+                     [this](QWidget*, QWidget* now) { focusChanged(now); });
     initialise();
 }
 
@@ -192,6 +195,8 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(text, m_widget);
             edit->setReadOnly(control.style & kReadOnly);
+            if (control.style & kCentered)
+                edit->setAlignment(Qt::AlignHCenter);
             if (control.style & kPassword)
                 edit->setEchoMode(QLineEdit::Password);
             widget = edit;
@@ -273,6 +278,10 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
             int id = control.id;
             QObject::connect(list, &QListWidget::itemSelectionChanged, m_widget,
                              [this, id] { command(id, kSelectionChanged); });
+            if (control.style & kOwnerDraw) {
+                list->setItemDelegate(new OwnerDrawDelegate(m_handler, id, kDataRole, list));
+                list->setUniformItemSizes(true);
+            }
             widget = list;
             break;
         }
@@ -628,6 +637,20 @@ Rect QtDialogWindow::screenArea() const {
 
 void QtDialogWindow::moveTo(int x, int y) {
     m_widget->move(x, y);
+}
+
+// Delivered once the event that moved the focus is done, so a click into an edit cannot undo
+// what the handler does with it (a selection, say).
+void QtDialogWindow::focusChanged(QWidget* now) {
+    if (!now || now->window() != m_widget || !qobject_cast<QLineEdit*>(now))
+        return;
+    for (const auto& [id, widget] : m_controls) {
+        if (widget != now)
+            continue;
+        QMetaObject::invokeMethod(
+            m_widget, [this, id = id] { command(id, kFocused); }, Qt::QueuedConnection);
+        return;
+    }
 }
 
 // X11 has no caption highlight a program may toggle; asking for attention is the nearest

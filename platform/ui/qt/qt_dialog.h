@@ -95,6 +95,7 @@ class QtDialogWindow final : public DialogWindow {
   private:
     void build(const DialogTemplate& dialogTemplate);
     void initialise();
+    void focusChanged(QWidget* now);
 
     QtUi& m_ui;
     DialogHandler& m_handler;

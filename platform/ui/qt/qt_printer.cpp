@@ -1,0 +1,101 @@
+#include "platform/ui/qt/qt_printer.h"
+
+#include "platform/ui/qt/qt_painter.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <optional>
+
+namespace tarv::ui {
+
+namespace {
+
+constexpr std::string_view kPdfPrefix = "pdf:";
+// The same face on every printer, so a printed log looks alike wherever it comes out.
+constexpr int kPrintPointSize = 10;
+
+QString toQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class QtPrinterDevice final : public PrinterDevice {
+  public:
+    explicit QtPrinterDevice(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {
+        m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        m_font.setStyleHint(QFont::SansSerif);
+        m_font.setPointSize(kPrintPointSize);
+    }
+    ~QtPrinterDevice() override {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    int dotsPerInch() const override { return m_printer->resolution(); }
+    int pageWidth() const override { return m_printer->width(); }
+    int textWidth(std::string_view text) const override { return metrics().horizontalAdvance(toQt(text)); }
+    int textHeight(std::string_view) const override { return metrics().height(); }
+
+    bool startDocument(std::string_view name) override {
+        m_printer->setDocName(toQt(name));
+        if (!m_painter.begin(m_printer.get()))
+            return false;
+        m_painter.setFont(m_font);
+        m_painter.setPen(Qt::black);
+        return true;
+    }
+
+    Painter& startPage() override {
+        if (m_pages++ > 0)
+            m_printer->newPage();
+        m_pagePainter.emplace(m_painter, Rect{0, 0, m_printer->width(), m_printer->height()});
+        return *m_pagePainter;
+    }
+
+    void endPage() override { m_pagePainter.reset(); }
+
+    Status endDocument() override {
+        if (!m_painter.isActive())
+            return Error::withMessage("The print job was not started");
+        if (!m_painter.end() || m_printer->printerState() == QPrinter::Error)
+            return Error::withMessage("The print job could not be sent to the printer");
+        return {};
+    }
+
+  private:
+    QFontMetrics metrics() const { return QFontMetrics(m_font, m_printer.get()); }
+
+    std::unique_ptr<QPrinter> m_printer;
+    QFont m_font;
+    QPainter m_painter;
+    std::optional<QtPainter> m_pagePainter;
+    int m_pages = 0;
+};
+
+} // namespace
+
+QtPrinter::QtPrinter(std::string setting, int pdfDotsPerInch)
+    : m_setting(std::move(setting)), m_pdfDotsPerInch(pdfDotsPerInch) {}
+
+std::unique_ptr<PrinterDevice> QtPrinter::openDefaultPrinter() {
+    if (std::string_view(m_setting).substr(0, kPdfPrefix.size()) == kPdfPrefix) {
+        std::string path = m_setting.substr(kPdfPrefix.size());
+        if (path.empty())
+            return nullptr;
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(path));
+        printer->setResolution(m_pdfDotsPerInch);
+        return std::make_unique<QtPrinterDevice>(std::move(printer));
+    }
+    QPrinterInfo info = m_setting.empty() ? QPrinterInfo::defaultPrinter()
+                                          : QPrinterInfo::printerInfo(QString::fromStdString(m_setting));
+    if (info.isNull())
+        return nullptr;
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    return std::make_unique<QtPrinterDevice>(std::move(printer));
+}
+
+} // namespace tarv::ui

@@ -1,0 +1,423 @@
+// The review, log viewer, calendar and special-functions dialogs on an offscreen display,
+// driven by control number with scripted boxes and a recording printer.
+#include "platform/core/fake/virtual_time.h"
+#include "platform/ui/qt/qt_ui.h"
+#include "platform/ui/scripted/recording_painter.h"
+#include "platform/ui/scripted/scripted_ui.h"
+#include "scheduler/dialogs/calendar_dlg.h"
+#include "scheduler/dialogs/event_review_dlg.h"
+#include "scheduler/dialogs/log_file_dlg.h"
+#include "scheduler/dialogs/special_functions_dlg.h"
+#include "scheduler/engine/recurrence.h"
+#include "scheduler/resources/review_ids.h"
+#include "tests/platform/ui/qt_test_app.h"
+#include "tests/scheduler/engine/local_time_zone.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tarv;
+using namespace tarv::res;
+using tarv::test::ScratchDirectory;
+
+namespace {
+
+constexpr const char* kAppCaption = "Tarvex Plus For Windows 1.05";
+
+class DialogTest : public ::testing::Test {
+  protected:
+    DialogTest() {
+        offscreenApp();
+        // Wednesday 12 July 1995, 10:30.
+        loop.clock().setNow(test::localMoment(1995, 7, 12, 10, 30));
+    }
+
+    CEvent& addEvent(const std::string& title, StartFields start, const char* frequency) {
+        auto event = std::make_unique<CEvent>();
+        event->m_strTitle = title;
+        BuildPattern(event->m_time, start, std::string_view(frequency));
+        events.push_back(std::move(event));
+        return *events.back();
+    }
+
+    void writeLog(const std::string& text) {
+        test::writeBytes(logPath(), std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    std::string logPath() const { return directory.file("tarvex.log"); }
+    static std::string records(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "Event " + std::to_string(i) + "\r\ncommand " + std::to_string(i) +
+                    "\r\n07/10/95\r\n09:00 AM\r\n";
+        return text;
+    }
+
+    test::ScopedTimeZone zone{"UTC"};
+    fake::VirtualEventLoop loop;
+    ui::QtUi qt;
+    ui::ScriptedUi boxes{&qt};
+    ui::RecordingPrinter printer;
+    ScratchDirectory directory;
+    std::vector<std::unique_ptr<CEvent>> events;
+};
+
+std::vector<std::string> titlesShown(ui::DialogWindow& window) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < window.itemCount(IDC_REVIEW_LIST); ++i) {
+        titles.push_back(reinterpret_cast<const CEvent*>(window.itemData(IDC_REVIEW_LIST, i))->m_strTitle);
+        EXPECT_EQ(window.itemText(IDC_REVIEW_LIST, i), "") << "owner-drawn items have no strings";
+    }
+    return titles;
+}
+
+TEST_F(DialogTest, ReviewOpensOnAllAndRefillsForEachPeriod) {
+    addEvent("Tomorrow", {1995, 7, 13, 9, 0, Meridiem::AM}, "Once");
+    addEvent("Hourly", {1990, 1, 1, 9, 0, Meridiem::AM}, "Hourly");
+    addEvent("Next month", {1995, 8, 2, 9, 0, Meridiem::AM}, "Once");
+    addEvent("Now", {1995, 7, 12, 10, 15, Meridiem::AM}, "Once");
+    CEventReviewDlg review(boxes, loop.clock(), events);
+    ASSERT_TRUE(review.Create(0));
+    ui::DialogWindow& w = *review.window();
+    EXPECT_EQ(w.caption(), "Event Review");
+    for (int id = IDC_REVIEW_HOUR; id <= IDC_REVIEW_ALL; ++id)
+        EXPECT_EQ(w.isChecked(id), id == IDC_REVIEW_ALL) << id;
+    EXPECT_EQ(titlesShown(w), (std::vector<std::string>{"Next month", "Tomorrow", "Now", "Hourly"}));
+
+    const std::pair<int, std::vector<std::string>> clicks[] = {
+        {IDC_REVIEW_HOUR, {"Now", "Hourly"}},
+        {IDC_REVIEW_TODAY, {"Now", "Hourly"}},
+        {IDC_REVIEW_WEEK, {"Tomorrow", "Now", "Hourly"}},
+        {IDC_REVIEW_MONTH, {"Tomorrow", "Now", "Hourly"}},
+        {IDC_REVIEW_ALL, {"Next month", "Tomorrow", "Now", "Hourly"}},
+    };
+    for (const auto& [id, titles] : clicks) {
+        w.click(id);
+        EXPECT_EQ(titlesShown(w), titles) << id;
+    }
+    // The same button again refills on the new now: the hour has moved on.
+    w.click(IDC_REVIEW_HOUR);
+    loop.clock().setNow(test::localMoment(1995, 7, 12, 11, 0));
+    w.click(IDC_REVIEW_HOUR);
+    EXPECT_EQ(titlesShown(w), (std::vector<std::string>{"Hourly"}));
+}
+
+TEST_F(DialogTest, ReviewDrawsFiveTextsAndNothingElse) {
+    CEvent& event = addEvent("Backup", {1995, 7, 10, 9, 5, Meridiem::PM}, "Bi-Weekly");
+    event.m_bDisabled = 1;
+    event.m_bWarning = 1;
+    CEventReviewDlg review(boxes, loop.clock(), events);
+    ASSERT_TRUE(review.Create(0));
+    ui::RecordingPainter painter({10, 40, 390, 13});
+    review.onDrawItem({IDC_REVIEW_LIST, 0, review.window()->itemData(IDC_REVIEW_LIST, 0), {10, 40, 390, 13}},
+                      painter);
+    ASSERT_EQ(painter.texts().size(), 5u);
+    const std::pair<int, const char*> expected[] = {
+        {10, " Backup"}, {145, " 07/10/95"}, {214, "09:05 PM "}, {305, "Bi-Weekly"}, {375, "dw"}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(painter.texts()[i].x, expected[i].first);
+        EXPECT_EQ(painter.texts()[i].y, 40);
+        EXPECT_EQ(painter.texts()[i].text, expected[i].second);
+    }
+    ui::RecordingPainter none;
+    review.onDrawItem({IDC_REVIEW_LIST, -1, 0, {0, 0, 400, 13}}, none);
+    EXPECT_TRUE(none.texts().empty());
+}
+
+TEST_F(DialogTest, ReviewAndLogOpenRightAndBelowTheCentreAndCloseWithEitherKey) {
+    writeLog(records(1));
+    auto offsetFromCentre = [](ui::DialogWindow& w) {
+        ui::Rect placed = w.frame();
+        w.centerOverOwner();
+        ui::Rect centred = w.frame();
+        return std::make_pair(placed.x - centred.x, placed.y - centred.y);
+    };
+    CEventReviewDlg placedReview(boxes, loop.clock(), events);
+    ASSERT_TRUE(placedReview.Create(0));
+    EXPECT_EQ(offsetFromCentre(*placedReview.window()), std::make_pair(55, 45));
+    CLogFileDlg placedLog(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(placedLog.Create(0));
+    EXPECT_EQ(offsetFromCentre(*placedLog.window()), std::make_pair(55, 45));
+
+    for (int code : {ui::IDOK, ui::IDCANCEL}) {
+        CEventReviewDlg review(boxes, loop.clock(), events);
+        CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+        auto close = [code](ui::DialogWindow& w) {
+            w.click(code);
+            return -1;
+        };
+        boxes.answerModal(close);
+        EXPECT_EQ(review.DoModal(0), code);
+        boxes.answerModal(close);
+        EXPECT_EQ(log.DoModal(0), code);
+    }
+    EXPECT_EQ(boxes.modalCaptions().back(), "Tarvex Plus Logfile");
+}
+
+TEST_F(DialogTest, LogListsOneItemPerEntryFramedByLineLength) {
+    writeLog(std::string(399, 'T') + "\r\nfirst\r\n07/10/95\r\n09:00 AM\r\n" + records(1));
+    CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(log.Create(0));
+    ui::DialogWindow& w = *log.window();
+    EXPECT_EQ(w.caption(), "Tarvex Plus Logfile");
+    ASSERT_EQ(w.itemCount(IDC_LOG_LIST), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.itemData(IDC_LOG_LIST, i), 4 * i);
+    EXPECT_EQ(log.lines().lines[1], "T");
+    EXPECT_EQ(log.lines().lines[4], "09:00 AM");
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(DialogTest, LogDrawsFourColumnsEachClippedAtTheNext) {
+    writeLog(records(2));
+    CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(log.Create(0));
+    ui::Rect item{3, 26, 477, 13};
+    ui::RecordingPainter painter(item);
+    log.onDrawItem({IDC_LOG_LIST, 1, 4, item}, painter);
+    ASSERT_EQ(painter.texts().size(), 4u);
+    struct Column {
+        int x;
+        int clipRight;
+        const char* text;
+    };
+    const Column columns[] = {
+        {8, 133, "Event 1"}, {138, 329, "command 1"}, {334, 398, "07/10/95"}, {403, 480, "09:00 AM"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& drawn = painter.texts()[i];
+        EXPECT_EQ(drawn.x, columns[i].x);
+        EXPECT_EQ(drawn.y, 26);
+        EXPECT_EQ(drawn.text, columns[i].text);
+        EXPECT_EQ(drawn.clip.right(), columns[i].clipRight);
+        EXPECT_EQ(drawn.clip.x, 3);
+        EXPECT_EQ(drawn.clip.y, 26);
+        EXPECT_EQ(drawn.clip.bottom(), 39);
+    }
+}
+
+TEST_F(DialogTest, ALogThatCannotBeShownEndsTheViewerWithItsMessage) {
+    struct Case {
+        const char* what;
+        std::string content;
+        bool create;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", "", false, "Tarvex.log file is empty."},
+        {"too large", std::string(kLogDisplayLimit + 1, 'x'), true, "Tarvex.log file to large to dislpay."},
+    };
+    for (const Case& c : cases) {
+        std::remove(logPath().c_str());
+        if (c.create)
+            writeLog(c.content);
+        boxes.clearBoxes();
+        CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+        EXPECT_EQ(log.DoModal(0), 0) << c.what;
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.what;
+        const ui::MessageBox& box = boxes.boxes()[0];
+        EXPECT_EQ(box.text, c.message);
+        EXPECT_EQ(box.caption, kAppCaption);
+        EXPECT_EQ(box.icon(), ui::BoxIcon::Stop);
+        EXPECT_EQ(box.buttons(), ui::BoxButtons::Ok);
+    }
+    // An empty file is an empty list, without a word.
+    writeLog("");
+    boxes.clearBoxes();
+    CLogFileDlg empty(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(empty.Create(0));
+    EXPECT_EQ(empty.window()->itemCount(IDC_LOG_LIST), 0);
+    EXPECT_FALSE(empty.window()->isEnded());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(DialogTest, ClearLogfileAsksThenEmptiesFileAndList) {
+    writeLog(records(3));
+    CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(log.Create(0));
+    ui::DialogWindow& w = *log.window();
+    for (int answer : {ui::IDNO, ui::IDCANCEL}) {
+        boxes.answerBox(answer);
+        w.click(IDC_LOG_CLEAR);
+        EXPECT_EQ(w.itemCount(IDC_LOG_LIST), 3);
+        EXPECT_EQ(test::readText(logPath()), records(3));
+    }
+    boxes.answerBox(ui::IDYES);
+    w.click(IDC_LOG_CLEAR);
+    EXPECT_EQ(w.itemCount(IDC_LOG_LIST), 0);
+    EXPECT_TRUE(log.lines().lines.empty());
+    EXPECT_EQ(test::readText(logPath()), "");
+    ASSERT_EQ(boxes.boxes().size(), 3u);
+    for (const ui::MessageBox& box : boxes.boxes()) {
+        EXPECT_EQ(box.text, "Are you sure you want\nto delete the log file.");
+        EXPECT_EQ(box.caption, "Tarvex Logfile");
+        EXPECT_EQ(box.buttons(), ui::BoxButtons::YesNoCancel);
+        EXPECT_EQ(box.icon(), ui::BoxIcon::Question);
+    }
+    // Printing the cleared log gives one page of headings.
+    w.click(IDC_LOG_PRINT);
+    ASSERT_EQ(printer.jobs().size(), 1u);
+    ASSERT_EQ(printer.jobs()[0].pages.size(), 1u);
+    EXPECT_EQ(printer.jobs()[0].pages[0].texts().size(), 10u);
+}
+
+TEST_F(DialogTest, PrintSendsPagesOfFiftyRowsUnderTheJobName) {
+    struct Case {
+        int entries;
+        std::size_t pages;
+        std::size_t lastPageRows;
+    };
+    const Case cases[] = {{0, 1, 0}, {50, 1, 50}, {51, 2, 1}};
+    for (const Case& c : cases) {
+        writeLog(records(c.entries));
+        ui::RecordingPrinter device(600, 4800);
+        CLogFileDlg log(boxes, &device, loop.clock(), logPath());
+        ASSERT_TRUE(log.Create(0));
+        log.window()->click(IDC_LOG_PRINT);
+        ASSERT_EQ(device.jobs().size(), 1u);
+        const auto& job = device.jobs()[0];
+        EXPECT_EQ(job.name, "Tarvex Plus Log");
+        EXPECT_TRUE(job.ended);
+        ASSERT_EQ(job.pages.size(), c.pages) << c.entries;
+        EXPECT_EQ((job.pages.back().texts().size() - 10) / 4, c.lastPageRows) << c.entries;
+        const auto& first = job.pages[0].texts();
+        EXPECT_EQ(first[0].text, "Tarvex Plus Event Log");
+        EXPECT_EQ(first[1].text, "Wednesday, July 12, 1995");
+        EXPECT_EQ(first[2].x, 102); // the first heading at 600 dpi
+        if (c.entries > 0) {
+            // A row's first text is cut where the second column's text starts.
+            EXPECT_EQ(first[10].clip.right(), 1700);
+            EXPECT_EQ(first[13].clip.right(), 4800);
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(DialogTest, PrintWithoutAPrinterSaysSoAndARefusedJobPrintsNothing) {
+    writeLog(records(2));
+    ui::RecordingPrinter absent;
+    absent.absent();
+    CLogFileDlg log(boxes, &absent, loop.clock(), logPath());
+    ASSERT_TRUE(log.Create(0));
+    log.window()->click(IDC_LOG_PRINT);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Cannot find the printer device.");
+    EXPECT_EQ(boxes.boxes()[0].caption, kAppCaption);
+    EXPECT_EQ(boxes.boxes()[0].icon(), ui::BoxIcon::None);
+    EXPECT_EQ(boxes.boxes()[0].buttons(), ui::BoxButtons::Ok);
+
+    CLogFileDlg unwired(boxes, nullptr, loop.clock(), logPath());
+    ASSERT_TRUE(unwired.Create(0));
+    unwired.window()->click(IDC_LOG_PRINT);
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+
+    ui::RecordingPrinter refusing;
+    refusing.refuseJobs();
+    CLogFileDlg refused(boxes, &refusing, loop.clock(), logPath());
+    ASSERT_TRUE(refused.Create(0));
+    refused.window()->click(IDC_LOG_PRINT);
+    ASSERT_EQ(refusing.jobs().size(), 1u);
+    EXPECT_TRUE(refusing.jobs()[0].pages.empty());
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+}
+
+TEST_F(DialogTest, CalendarShowsTheMonthAndOkAtOnceGivesDayOne) {
+    loop.clock().setNow(test::localMoment(1995, 7, 14, 16, 0));
+    CCalendarDlg calendar(boxes, loop.clock().now());
+    boxes.answerModal([](ui::DialogWindow& w) {
+        EXPECT_EQ(w.caption(), "Calendar");
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "July 1995");
+        EXPECT_EQ(w.text(128), "1");
+        EXPECT_EQ(w.text(158), "31");
+        for (int cell : {122, 127, 159, 163})
+            EXPECT_EQ(w.text(cell), "") << cell;
+        w.click(ui::IDOK);
+        return -1;
+    });
+    EXPECT_EQ(calendar.DoModal(0), ui::IDOK);
+    EXPECT_EQ(calendar.month(), 7);
+    EXPECT_EQ(calendar.year(), 1995);
+    EXPECT_EQ(calendar.day(), 1);
+}
+
+TEST_F(DialogTest, CalendarPicksTheFocusedDayAndResetsItOnAStep) {
+    CCalendarDlg calendar(boxes, loop.clock().now());
+    boxes.answerModal([&](ui::DialogWindow& w) {
+        QCoreApplication::processEvents();
+        w.setFocus(142); // 15 July
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calendar.day(), 15);
+        w.setFocus(122); // empty
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calendar.day(), 15);
+        w.click(IDC_CAL_NEXT_MONTH);
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "August 1995");
+        EXPECT_EQ(calendar.day(), 1);
+        w.setFocus(145); // 22 August
+        QCoreApplication::processEvents();
+        w.click(IDC_CAL_PREVIOUS_YEAR);
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "August 1994");
+        return ui::IDOK;
+    });
+    EXPECT_EQ(calendar.DoModal(0), ui::IDOK);
+    EXPECT_EQ(calendar.month(), 8);
+    EXPECT_EQ(calendar.year(), 1994);
+    EXPECT_EQ(calendar.day(), 1);
+}
+
+TEST_F(DialogTest, CalendarButtonsStopAtTheLimits) {
+    struct Case {
+        int year, month, button;
+        const char* header;
+    };
+    const Case cases[] = {
+        {2037, 12, IDC_CAL_NEXT_MONTH, "January 2038"}, {2038, 1, IDC_CAL_NEXT_MONTH, "January 2038"},
+        {2038, 1, IDC_CAL_NEXT_YEAR, "January 2038"},   {1974, 1, IDC_CAL_PREVIOUS_MONTH, "December 1973"},
+        {1973, 5, IDC_CAL_PREVIOUS_MONTH, "May 1973"},  {1973, 5, IDC_CAL_PREVIOUS_YEAR, "May 1973"},
+    };
+    for (const Case& c : cases) {
+        CCalendarDlg calendar(boxes, test::localMoment(c.year, c.month, 3, 8, 0));
+        ASSERT_TRUE(calendar.Create(0));
+        calendar.window()->click(c.button);
+        EXPECT_EQ(calendar.window()->text(IDC_CAL_HEADER), c.header) << c.year << "-" << c.month;
+    }
+    CCalendarDlg cancelled(boxes, loop.clock().now());
+    EXPECT_EQ(cancelled.DoModal(0), ui::IDCANCEL);
+}
+
+TEST_F(DialogTest, SpecialFunctionsChecksTheHandedInCommandAndReturnsTheChosenOne) {
+    struct Case {
+        const char* command;
+        int checked;
+        int click; // 0: OK as it opened
+        int result;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"", IDC_SPECIAL_RESTART_WINDOWS, 0, ui::IDOK, ":Restart Windows"},
+        {":Exit Windows", IDC_SPECIAL_EXIT_WINDOWS, 0, ui::IDOK, ":Exit Windows"},
+        {":Restart Computer", IDC_SPECIAL_RESTART_COMPUTER, IDC_SPECIAL_EXIT_WINDOWS, ui::IDOK,
+         ":Exit Windows"},
+        {":Exit Windows", IDC_SPECIAL_EXIT_WINDOWS, IDC_SPECIAL_RESTART_COMPUTER, ui::IDOK,
+         ":Restart Computer"},
+        {":Exit Windows", IDC_SPECIAL_EXIT_WINDOWS, -1, ui::IDCANCEL, ":Exit Windows"},
+    };
+    for (const Case& c : cases) {
+        CSpecialFunctionsDlg special(boxes, c.command);
+        boxes.answerModal([&c](ui::DialogWindow& w) {
+            EXPECT_EQ(w.caption(), "Special Functions");
+            for (int id = IDC_SPECIAL_RESTART_WINDOWS; id <= IDC_SPECIAL_EXIT_WINDOWS; ++id)
+                EXPECT_EQ(w.isChecked(id), id == c.checked) << c.command << " " << id;
+            if (c.click > 0)
+                w.click(c.click);
+            w.click(c.click < 0 ? ui::IDCANCEL : ui::IDOK);
+            return -1;
+        });
+        EXPECT_EQ(special.DoModal(0), c.result) << c.command;
+        if (c.result == ui::IDOK) {
+            EXPECT_EQ(special.command(), c.chosen) << c.command;
+        }
+    }
+}
+
+} // namespace
