@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,12 @@ class Shell {
                                        ProcessId* started = nullptr) = 0;
     // Visible top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
-    // Un-minimises, raises and activates the window.
-    virtual bool bringForward(ShellWindow window) = 0;
+    // Called once with whether the window became the active one.
+    using Activated = std::function<void(bool activated)>;
+    // Un-minimises, raises and activates the window without waiting for it: done runs on the
+    // event loop once the window is active, or when the window manager has not made it so in
+    // time; it may run before bringForward returns. A newer request ends a pending one (false).
+    virtual void bringForward(ShellWindow window, Activated done) = 0;
     virtual ShellWindow activeWindow() = 0;
     // Screen position of the window's client-area origin.
     virtual std::optional<ScreenPoint> clientOrigin(ShellWindow window) = 0;

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     tarv::attachMessageLoop(&loop);
     tarv::ui::QtUi ui;
     tarv::AppContext context{clock, loop, ui};
-    std::unique_ptr<tarv::X11Shell> shell = tarv::X11Shell::connect();
+    std::unique_ptr<tarv::X11Shell> shell = tarv::X11Shell::connect(loop);
     if (!shell) {
         std::fprintf(stderr, "tarvex: cannot open the X display\n");
         return 1;

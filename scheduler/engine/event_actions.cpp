@@ -2,6 +2,7 @@
 
 #include "recorder/store/macro_block.h"
 #include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event.h"
 #include "scheduler/engine/event_log.h"
 
 namespace tarv {
@@ -54,9 +55,12 @@ void EventActions::runEvent(CEvent& event) {
     for (const TopLevelWindow& window : m_shell.topLevelWindows()) {
         if (!commandMatchesProgram(command, window.programFile))
             continue;
-        m_shell.bringForward(window.window);
-        writeLog(event);
-        playMacro(event);
+        // The macro plays into the active window, so it waits until the window manager has
+        // made the program's window that; a copy, since the event may be gone by then.
+        m_shell.bringForward(window.window, [this, ran = CEvent(event)](bool) {
+            writeLog(ran);
+            playMacro(ran);
+        });
         return;
     }
 

@@ -23,11 +23,13 @@ std::vector<TopLevelWindow> FakeShell::topLevelWindows() {
     return list;
 }
 
-bool FakeShell::bringForward(ShellWindow window) {
+void FakeShell::bringForward(ShellWindow window, Activated done) {
     auto found =
         std::find_if(m_windows.begin(), m_windows.end(), [&](const Window& w) { return w.window == window; });
-    if (found == m_windows.end())
-        return false;
+    if (found == m_windows.end()) {
+        done(false);
+        return;
+    }
     Window moved = *found;
     moved.minimized = false;
     m_windows.erase(found);
@@ -35,7 +37,7 @@ bool FakeShell::bringForward(ShellWindow window) {
     m_active = window;
     m_broughtForward.push_back(window);
     record("forward " + std::to_string(window));
-    return true;
+    done(true);
 }
 
 std::optional<ScreenPoint> FakeShell::clientOrigin(ShellWindow window) {

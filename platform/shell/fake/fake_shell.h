@@ -27,7 +27,8 @@ class FakeShell final : public Shell {
     std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                ProcessId* started = nullptr) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
-    bool bringForward(ShellWindow window) override;
+    // Answers at once: true for a window of the desktop.
+    void bringForward(ShellWindow window, Activated done) override;
     ShellWindow activeWindow() override { return m_active; }
     std::optional<ScreenPoint> clientOrigin(ShellWindow window) override;
     bool endSession(SessionEnd how) override;

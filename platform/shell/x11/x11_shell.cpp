@@ -3,11 +3,9 @@
 #include "platform/shell/command_start.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -20,9 +18,8 @@ constexpr std::uint32_t ICONIC_STATE = 3;
 // focus-stealing prevention lets through.
 constexpr std::uint32_t SOURCE_PAGER = 2;
 // How long bringForward waits for the window manager to report the new active window, so that
-// what runs next (a macro) goes to the right window.
-constexpr auto ACTIVATION_WAIT = std::chrono::milliseconds(1000);
-constexpr auto ACTIVATION_POLL = std::chrono::milliseconds(5);
+// a macro played next goes to the right window.
+constexpr std::uint32_t ACTIVATION_WAIT_MS = 1000;
 
 template <typename Reply> struct FreeReply {
     void operator()(Reply* reply) const { std::free(reply); }
@@ -61,7 +58,7 @@ std::string readProgramLink(std::uint32_t pid) {
 
 } // namespace
 
-std::unique_ptr<X11Shell> X11Shell::connect(const char* displayName) {
+std::unique_ptr<X11Shell> X11Shell::connect(EventLoop& loop, const char* displayName) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -75,11 +72,11 @@ std::unique_ptr<X11Shell> X11Shell::connect(const char* displayName) {
         xcb_disconnect(connection);
         return nullptr;
     }
-    return std::unique_ptr<X11Shell>(new X11Shell(connection, screens.data->root));
+    return std::unique_ptr<X11Shell>(new X11Shell(loop, connection, screens.data->root));
 }
 
-X11Shell::X11Shell(xcb_connection_t* connection, std::uint32_t root)
-    : m_connection(connection), m_root(root) {
+X11Shell::X11Shell(EventLoop& loop, xcb_connection_t* connection, std::uint32_t root)
+    : m_loop(loop), m_connection(connection), m_root(root) {
     static constexpr const char* names[AtomCount] = {
         "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",   "_NET_WM_PID",
         "_NET_SUPPORTING_WM_CHECK",  "_NET_WM_STATE",    "_NET_WM_STATE_HIDDEN", "WM_STATE"};
@@ -94,9 +91,17 @@ X11Shell::X11Shell(xcb_connection_t* connection, std::uint32_t root)
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         m_hostName = host;
+    // The window manager announces a new active window by changing the root's property.
+    const std::uint32_t events[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, events);
+    xcb_flush(m_connection);
 }
 
 X11Shell::~X11Shell() {
+    if (m_activationWatch)
+        m_loop.unwatch(m_activationWatch);
+    if (m_activationTimer)
+        m_loop.stopTimer(m_activationTimer);
     xcb_disconnect(m_connection);
 }
 
@@ -210,7 +215,8 @@ std::uint32_t X11Shell::topLevelOf(std::uint32_t window) {
     return XCB_WINDOW_NONE;
 }
 
-bool X11Shell::bringForward(ShellWindow target) {
+void X11Shell::bringForward(ShellWindow target, Activated done) {
+    finishActivation(false);
     auto window = static_cast<xcb_window_t>(target);
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
     if (!windowManagerRunning()) {
@@ -221,7 +227,8 @@ bool X11Shell::bringForward(ShellWindow target) {
                                                                         window, XCB_CURRENT_TIME));
         bool focused = error == nullptr;
         std::free(error);
-        return focused;
+        done(focused);
+        return;
     }
     // Mapping an iconic window asks the window manager to show it again.
     if (isMinimized(window))
@@ -239,14 +246,38 @@ bool X11Shell::bringForward(ShellWindow target) {
                    reinterpret_cast<const char*>(&message));
     xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
     xcb_flush(m_connection);
-    auto deadline = std::chrono::steady_clock::now() + ACTIVATION_WAIT;
-    while (true) {
-        if (activeWindow() == target)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(ACTIVATION_POLL);
-    }
+
+    // The form and the clock go on while the window manager works; its property change wakes
+    // the check, and the timer ends the wait. An event read off the connection by another
+    // request meanwhile leaves the descriptor quiet, so the timer checks once more.
+    m_activating = target;
+    m_activated = std::move(done);
+    m_activationWatch =
+        m_loop.watchReadable(xcb_get_file_descriptor(m_connection), [this] { checkActivation(); });
+    m_activationTimer = m_loop.startTimer(ACTIVATION_WAIT_MS, TimerMode::SingleShot, [this] {
+        m_activationTimer = 0;
+        finishActivation(activeWindow() == m_activating);
+    });
+    checkActivation();
+}
+
+void X11Shell::checkActivation() {
+    if (m_activated && activeWindow() == m_activating)
+        finishActivation(true);
+}
+
+void X11Shell::finishActivation(bool activated) {
+    if (m_activationWatch)
+        m_loop.unwatch(m_activationWatch);
+    if (m_activationTimer)
+        m_loop.stopTimer(m_activationTimer);
+    m_activationWatch = 0;
+    m_activationTimer = 0;
+    m_activating = 0;
+    Activated done = std::move(m_activated);
+    m_activated = nullptr;
+    if (done)
+        done(activated);
 }
 
 ShellWindow X11Shell::activeWindow() {

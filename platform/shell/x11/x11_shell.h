@@ -1,6 +1,7 @@
 // The shell port on an X11 desktop: EWMH window lists and activation, program starts via /bin/sh.
 #pragma once
 
+#include "platform/core/event_loop.h"
 #include "platform/shell/shell.h"
 
 #include <cstdint>
@@ -12,8 +13,9 @@ namespace tarv {
 
 class X11Shell final : public Shell {
   public:
-    // Connects to the display (nullptr: $DISPLAY). Nothing when no display answers.
-    static std::unique_ptr<X11Shell> connect(const char* displayName = nullptr);
+    // Connects to the display (nullptr: $DISPLAY). Nothing when no display answers. The loop
+    // waits for activations; it must outlive the shell.
+    static std::unique_ptr<X11Shell> connect(EventLoop& loop, const char* displayName = nullptr);
     ~X11Shell() override;
     X11Shell(const X11Shell&) = delete;
     X11Shell& operator=(const X11Shell&) = delete;
@@ -21,7 +23,7 @@ class X11Shell final : public Shell {
     std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                ProcessId* started = nullptr) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
-    bool bringForward(ShellWindow window) override;
+    void bringForward(ShellWindow window, Activated done) override;
     ShellWindow activeWindow() override;
     std::optional<ScreenPoint> clientOrigin(ShellWindow window) override;
     bool endSession(SessionEnd how) override;
@@ -39,7 +41,9 @@ class X11Shell final : public Shell {
         AtomCount
     };
 
-    X11Shell(xcb_connection_t* connection, std::uint32_t root);
+    X11Shell(EventLoop& loop, xcb_connection_t* connection, std::uint32_t root);
+    void checkActivation();
+    void finishActivation(bool activated);
     bool windowManagerRunning();
     std::vector<std::uint32_t> windowListProperty(std::uint32_t window, Atom property);
     std::vector<std::uint32_t> rootChildrenShown();
@@ -48,10 +52,16 @@ class X11Shell final : public Shell {
     std::uint32_t topLevelOf(std::uint32_t window);
     bool isMinimized(std::uint32_t window);
 
+    EventLoop& m_loop;
     xcb_connection_t* m_connection;
     std::uint32_t m_root;
     std::uint32_t m_atoms[AtomCount] = {};
     std::string m_hostName;
+    // The activation being waited for: the root's property changes wake the wait.
+    ShellWindow m_activating = 0;
+    Activated m_activated;
+    EventLoop::WatchId m_activationWatch = 0;
+    EventLoop::TimerId m_activationTimer = 0;
 };
 
 } // namespace tarv

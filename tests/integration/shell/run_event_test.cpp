@@ -11,6 +11,7 @@
 #include <fstream>
 
 using namespace tarv;
+using tarv::test::activate;
 using tarv::test::WindowManager;
 using tarv::test::windowOf;
 using tarv::test::XSession;
@@ -36,8 +37,9 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
     // Nothing here may end the session, whatever the events say.
     setenv("TARVEX_SESSION_COMMAND", "true", 1);
     XSession session(WindowManager::Openbox);
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
 
     // The client can be started by its name, and by a lower-case name that leads to the same file.
@@ -71,14 +73,20 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
 
     for (const std::string& command :
          {TARGET_CLIENT, std::string("TarvexTestClient.run"), std::string("TarvexTestClient")}) {
-        ASSERT_TRUE(XSession::waitFor([&] { return shell->bringForward(other); }));
+        ASSERT_TRUE(XSession::waitFor([&] { return activate(*shell, loop, other) == true; }));
+        const std::size_t plays = player.plays.size();
         CEvent event;
         event.m_strTitle = "Bring forward";
         event.m_strCommand = command;
         event.m_strMacro = "Fill";
         actions.runEvent(event);
 
-        EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; })) << command;
+        // The macro waits for the window to be active, and then goes to it.
+        EXPECT_TRUE(XSession::waitFor([&] {
+            loop.processEvents(10);
+            return player.plays.size() > plays;
+        })) << command;
+        EXPECT_EQ(shell->activeWindow(), target) << command;
         EXPECT_EQ(session.processesOf(TARGET_CLIENT).size(), 1u) << command << " started no second copy";
         ASSERT_FALSE(player.plays.empty());
         EXPECT_EQ(player.plays.back().targetWindow, target) << command;

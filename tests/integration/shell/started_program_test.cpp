@@ -20,8 +20,9 @@ class StartedProgramTest : public ::testing::TestWithParam<WindowManager> {};
 
 TEST_P(StartedProgramTest, TheStartedProgramsWindowAndNoOther) {
     XSession session(GetParam());
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
     session.startClient(OTHER_CLIENT);
     ShellWindow other = 0;

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 using namespace tarv;
+using tarv::test::activate;
 using tarv::test::WindowManager;
 using tarv::test::windowOf;
 using tarv::test::XSession;
@@ -56,8 +57,9 @@ class X11ShellTest : public ::testing::TestWithParam<WindowManager> {};
 
 TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     XSession session(GetParam());
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
 
     session.startClient(TARGET_CLIENT);
@@ -69,7 +71,7 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     if (GetParam() == WindowManager::Openbox)
         ASSERT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == other; }));
     else
-        ASSERT_TRUE(shell->bringForward(other));
+        ASSERT_EQ(activate(*shell, loop, other), true);
 
     // The later window lies above the earlier one, and lists first.
     std::vector<TopLevelWindow> windows = shell->topLevelWindows();
@@ -77,7 +79,7 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     EXPECT_EQ(windows[0].window, other);
     EXPECT_EQ(windows[1].window, target);
 
-    EXPECT_TRUE(shell->bringForward(target));
+    EXPECT_EQ(activate(*shell, loop, target), true);
     EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
     EXPECT_TRUE(XSession::waitFor([&] { return shell->topLevelWindows().front().window == target; }));
 
@@ -92,8 +94,9 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
 
 TEST_P(X11ShellTest, StartedProgramsRunOnTheDisplay) {
     XSession session(GetParam());
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
 
     EXPECT_TRUE(startSucceeded(shell->startCommand(TARGET_CLIENT + " started", std::string())));
@@ -110,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, X11ShellTest,
 
 TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     XSession session(WindowManager::Openbox);
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
     session.startClient(TARGET_CLIENT);
     ShellWindow target = 0;
@@ -125,15 +129,54 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     }));
     EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), target) << "a minimised window still counts as visible";
 
-    EXPECT_TRUE(shell->bringForward(target));
+    EXPECT_EQ(activate(*shell, loop, target), true);
     EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
     EXPECT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
 }
 
+TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
+    XSession session(WindowManager::Openbox);
+    PollEventLoop loop;
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
+    ASSERT_TRUE(shell);
+    session.startClient(TARGET_CLIENT);
+    ShellWindow target = 0;
+    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
+
+    // No window manager activates a window that does not exist; the wait gives up, and the
+    // loop's timers keep firing meanwhile instead of waiting behind it.
+    int ticks = 0;
+    EventLoop::TimerId timer = loop.startTimer(10, TimerMode::Repeating, [&] { ++ticks; });
+    std::optional<bool> result;
+    shell->bringForward(0x7ffffff, [&](bool activated) { result = activated; });
+    EXPECT_FALSE(result.has_value()) << "bringForward returns before the window manager answers";
+    EXPECT_TRUE(XSession::waitFor([&] {
+        loop.processEvents(10);
+        return result.has_value();
+    }));
+    loop.stopTimer(timer);
+    EXPECT_EQ(result, false);
+    EXPECT_GE(ticks, 20) << "the clock went on during the wait";
+    EXPECT_EQ(shell->activeWindow(), target);
+
+    // A newer request ends the pending one.
+    std::vector<bool> answers;
+    shell->bringForward(0x7ffffff, [&](bool activated) { answers.push_back(activated); });
+    shell->bringForward(target, [&](bool activated) { answers.push_back(activated); });
+    EXPECT_TRUE(XSession::waitFor([&] {
+        loop.processEvents(10);
+        return answers.size() == 2;
+    }));
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+}
+
 TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
     XSession session(WindowManager::None);
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
     std::string program = ::testing::TempDir() + "tarvex-updated-" + std::to_string(getpid());
     std::filesystem::copy_file(TARGET_CLIENT, program);
@@ -150,8 +193,9 @@ TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
 
 TEST(X11ShellSession, EndsTheSessionThroughTheConfiguredCommand) {
     XSession session(WindowManager::None);
+    PollEventLoop loop;
     ASSERT_TRUE(session.ready());
-    auto shell = X11Shell::connect(session.display().c_str());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
     std::string file = ::testing::TempDir() + "tarvex-session-" + std::to_string(getpid());
     setenv("TARVEX_SESSION_COMMAND", ("echo >>" + file).c_str(), 1);

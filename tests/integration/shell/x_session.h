@@ -2,11 +2,13 @@
 // starts. Everything it started, and every program those left behind, ends with it.
 #pragma once
 
+#include "platform/core/poll_event_loop.h"
 #include "platform/shell/shell.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -53,6 +55,18 @@ inline ShellWindow windowOf(Shell& shell, const std::string& program) {
             return window.window;
     }
     return 0;
+}
+
+// Brings the window forward and runs the loop until the shell reports how it went; nothing when
+// it never does.
+inline std::optional<bool> activate(Shell& shell, PollEventLoop& loop, ShellWindow window) {
+    std::optional<bool> result;
+    shell.bringForward(window, [&](bool activated) { result = activated; });
+    XSession::waitFor([&] {
+        loop.processEvents(10);
+        return result.has_value();
+    });
+    return result;
 }
 
 } // namespace tarv::test
