@@ -70,7 +70,7 @@ LockedMacro lockMacro(XHandle handle) {
 } // namespace
 
 std::uint32_t scaledTime(std::uint32_t time, std::uint16_t speed) {
-    // In double precision and truncated: 700 at speed 70 gives 999, as the original did.
+    // In double precision and truncated: 700 at speed 70 gives 999, as stored macros expect.
     auto scaled = static_cast<std::uint32_t>(static_cast<double>(time) / (speed * 0.01));
     return scaled == 0 ? 1 : scaled;
 }

@@ -227,8 +227,7 @@ void CEventForm::SaveEvent() {
         MessageBox("Enter an Event Title.", ui::MB_OK);
         return;
     }
-    // The title was read through the clipboard on the original platform; users may rely on
-    // finding it there after a save.
+    // A saved title is left on the clipboard; users may rely on finding it there after a save.
     m_context.ui.setClipboardText(title);
 
     CEvent* event = nullptr;

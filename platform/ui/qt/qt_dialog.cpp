@@ -38,7 +38,7 @@ bool isStatic(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::CenteredText || kind == ControlKind::RightText;
 }
 
-// The sorted lists of the original platform compare without regard to case.
+// Sorted lists keep their items in case-blind order, so "backup" and "Backup" sit together.
 int sortedPosition(const QComboBox& combo, const QString& text) {
     int index = 0;
     while (index < combo.count() && QString::compare(combo.itemText(index), text, Qt::CaseInsensitive) <= 0)
@@ -88,12 +88,12 @@ void QtDialogWidget::changeEvent(QEvent* event) {
         m_window.sizeChanged(isMinimized());
 }
 
-// Enter in a multi-line edit without kWantReturn presses the default button, as in a dialog
-// of the original platform.
+// Enter in a multi-line edit without kWantReturn presses the default button: a dialog's
+// multi-line field takes a new line only when its template asks for one.
 bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // The keypad's Enter is the same key to the original platform.
+        // The keypad's Enter does what Return does: users reach for either.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             m_window.enterPressed();
@@ -156,7 +156,7 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
     font.setPointSize(dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8);
     m_widget->setFont(font);
     QFontMetrics metrics(font);
-    // Dialog units as the original platform derives them: average width of the letters, and height.
+    // Dialog units from the font: a quarter of the letters' average width, an eighth of the height.
     int letters =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = (letters / 26 + 1) / 2;
@@ -260,8 +260,7 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
             auto* combo = new QComboBox(m_widget);
             combo->setEditable(control.kind == ControlKind::DropDownCombo);
             combo->setInsertPolicy(QComboBox::NoInsert);
-            // No completion popup: the original lists never offered one, and Enter in it
-            // could turn a new title into an existing one.
+            // No completion popup: Enter in it could turn a new title into an existing one.
             if (combo->isEditable())
                 combo->setCompleter(nullptr);
             combo->setMaxVisibleItems(std::max(4, control.cy / 10));
@@ -514,7 +513,8 @@ std::intptr_t QtDialogWindow::itemData(int id, int index) const {
 int QtDialogWindow::currentIndex(int id) const {
     QWidget* widget = control(id);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        // Typing over a selected title in the edit field leaves no selection, as on the original platform.
+        // Typing over a selected title in the edit field leaves no item selected: the text is a
+        // new title until saved.
         int index = combo->currentIndex();
         if (index >= 0 && combo->isEditable() && combo->currentText() != combo->itemText(index))
             return -1;

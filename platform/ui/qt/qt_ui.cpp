@@ -28,8 +28,8 @@ QString toQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A box that, like the original platform's, cannot be escaped or closed when it has no
-// button for that (Yes/No, Abort/Retry/Ignore).
+// A box that cannot be escaped or closed when it has no button for that (Yes/No,
+// Abort/Retry/Ignore): the caller must get one of the answers it offered.
 class Box final : public QMessageBox {
   public:
     explicit Box(QWidget* parent, bool escapable) : QMessageBox(parent), m_escapable(escapable) {}
