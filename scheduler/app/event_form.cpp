@@ -367,7 +367,9 @@ void CEventForm::Review() {
 }
 
 void CEventForm::Help() {
-    m_context.ui.showHelp(m_services.helpDirectory, "");
+    if (!m_context.ui.showHelp(m_services.helpDirectory, ""))
+        MessageBox("Cannot find the help pages in " + m_services.helpDirectory + ".",
+                   ui::MB_OK | ui::MB_ICONSTOP);
 }
 
 void CEventForm::Minimize() {

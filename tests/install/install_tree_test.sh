@@ -89,7 +89,7 @@ for program in "$tree"/bin/tarvex "$tree"/bin/tarvex-macro; do
     env -u DISPLAY "$program" --help | grep -q "^Usage: $name" || fail "$name --help shows no usage"
 done
 
-# The moved scheduler starts under a window manager and shows its form.
+# The moved scheduler starts under a window manager, shows its form and finds its help.
 start_xvfb || fail "no Xvfb"
 export TARVEX_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR"
@@ -97,7 +97,40 @@ chmod 700 "$XDG_RUNTIME_DIR"
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 wait_for_window_manager 30 || fail "openbox did not start"
-"$tree/bin/tarvex" >"$work/tarvex.out" 2>&1 &
-tarvex_pid=$!
-wait_for_window "^Tarvex Plus For Windows 1\\.05\$" 60 >/dev/null || fail "the form did not appear: $(cat "$work/tarvex.out")"
+# start_tarvex [env arguments...]: the moved scheduler; sets form to its form's window.
+start_tarvex() {
+    env "$@" "$tree/bin/tarvex" >"$work/tarvex.out" 2>&1 &
+    tarvex_pid=$!
+    form=$(wait_for_window '^Tarvex Plus For Windows 1\.05$' 60) || fail "the form did not appear: $(cat "$work/tarvex.out")"
+}
+stop_tarvex() {
+    kill "$tarvex_pid"
+    wait "$tarvex_pid" 2>/dev/null || true
+    tarvex_pid=
+}
+press_help() {
+    xdotool windowactivate --sync "$1" key --clearmodifiers alt+h
+}
+
+# Help hands the installed contents page to the user's browser ...
+mkdir -p "$work/bin"
+cat >"$work/bin/browser" <<'SCRIPT'
+#!/bin/sh
+printf '%s\n' "$@" >"$BROWSER_LOG.part" && mv "$BROWSER_LOG.part" "$BROWSER_LOG"
+SCRIPT
+chmod +x "$work/bin/browser"
+start_tarvex BROWSER="$work/bin/browser" BROWSER_LOG="$work/browser.log"
+press_help "$form"
+deadline=$((SECONDS + 30))
+until [ -s "$work/browser.log" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+[ "$(cat "$work/browser.log" 2>/dev/null)" = "file://$tree/share/tarvex/help/index.html" ] ||
+    fail "the browser was given '$(cat "$work/browser.log" 2>/dev/null)'"
+stop_tarvex
+
+# ... and shows it in a window of its own when there is no browser at all.
+mkdir -p "$work/empty"
+start_tarvex -u BROWSER PATH="$work/empty"
+press_help "$form"
+wait_for_window '^Tarvex Plus Help: Contents$' 30 >/dev/null || fail "no help window: $(cat "$work/tarvex.out")"
+stop_tarvex
 echo "install test: passed"

@@ -2,12 +2,13 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_filter.h"
+#include "platform/ui/help_browser.h"
 #include "platform/ui/qt/qt_dialog.h"
+#include "platform/ui/qt/qt_help_window.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -187,7 +188,15 @@ bool QtUi::showHelp(const std::string& helpFile, const std::string& page) {
         toQt(helpFile) + QLatin1Char('/') + (page.empty() ? QStringLiteral("index.html") : toQt(page));
     if (!QFileInfo::exists(file))
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    std::string url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString().toStdString();
+    // Qt's own opener only writes to stderr when the desktop has no launcher; the user must see
+    // the page one way or another.
+    openInBrowser(browserCommands(url, systemHelpEnvironment()), [this, file] {
+        if (!m_helpWindow)
+            m_helpWindow = std::make_unique<QtHelpWindow>();
+        m_helpWindow->showPage(file);
+    });
+    return true;
 }
 
 std::string QtUi::clipboardText() {

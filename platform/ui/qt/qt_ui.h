@@ -4,10 +4,13 @@
 #include "platform/ui/ui.h"
 
 #include <map>
+#include <memory>
 
 class QWidget;
 
 namespace tarv::ui {
+
+class QtHelpWindow;
 
 class QtUi final : public Ui {
   public:
@@ -30,6 +33,7 @@ class QtUi final : public Ui {
 
   private:
     std::map<Hwnd, QWidget*> m_widgets;
+    std::unique_ptr<QtHelpWindow> m_helpWindow;
 };
 
 } // namespace tarv::ui

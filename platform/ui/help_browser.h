@@ -1,0 +1,28 @@
+// Which of the user's browsers shows the help: the command lines to try in turn.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarv::ui {
+
+struct HelpEnvironment {
+    // An environment variable, or nothing when it is unset.
+    std::function<std::optional<std::string>(const std::string&)> variable;
+    // Whether the file at the path is an executable the user may run.
+    std::function<bool(const std::string&)> isExecutable;
+};
+
+// The process's own environment and file system.
+HelpEnvironment systemHelpEnvironment();
+
+// Each element of $BROWSER (a ':'-separated list of commands, "%s" standing for the URL, which
+// is appended when no "%s" is given), then xdg-open, then the browsers a Debian desktop commonly
+// has. Only commands whose program is found, as a path or on $PATH, are given, with the program
+// replaced by its full path. The URL is always one argument of its own; nothing reaches a shell.
+std::vector<std::vector<std::string>> browserCommands(const std::string& url,
+                                                      const HelpEnvironment& environment);
+
+} // namespace tarv::ui
