@@ -1,0 +1,85 @@
+#include "platform/dde/dde.h"
+
+#include <algorithm>
+
+namespace tarv::dde {
+
+Conversation::~Conversation() = default;
+Client::~Client() = default;
+ClientFactory::~ClientFactory() = default;
+
+namespace {
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+Error noTopic(std::string_view service, std::string_view topic) {
+    return Error::withMessage("service \"" + std::string(service) + "\" has no topic \"" +
+                              std::string(topic) + "\"");
+}
+
+Error refused(std::string_view what, std::string_view topic) {
+    return Error::withMessage("topic \"" + std::string(topic) + "\" takes no " + std::string(what));
+}
+
+} // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+Service::Service(std::string name) : m_name(std::move(name)) {}
+
+void Service::addTopic(std::string topic, TopicHandlers handlers) {
+    removeTopic(topic);
+    m_topics.push_back(Topic{std::move(topic), std::move(handlers)});
+}
+
+void Service::removeTopic(std::string_view topic) {
+    std::erase_if(m_topics, [&](const Topic& t) { return sameName(t.name, topic); });
+}
+
+bool Service::hasTopic(std::string_view topic) const {
+    return find(topic) != nullptr;
+}
+
+const Service::Topic* Service::find(std::string_view topic) const {
+    auto it = std::find_if(m_topics.begin(), m_topics.end(),
+                           [&](const Topic& t) { return sameName(t.name, topic); });
+    return it == m_topics.end() ? nullptr : &*it;
+}
+
+// Each handler runs from a copy: it may remove or replace its own topic while it runs.
+Result<std::string> Service::request(std::string_view topic, std::string_view item) const {
+    const Topic* found = find(topic);
+    if (!found)
+        return noTopic(m_name, topic);
+    if (!found->handlers.request)
+        return refused("requests", topic);
+    auto handler = found->handlers.request;
+    return handler(item);
+}
+
+Status Service::poke(std::string_view topic, std::string_view item, std::string_view data) const {
+    const Topic* found = find(topic);
+    if (!found)
+        return noTopic(m_name, topic);
+    if (!found->handlers.poke)
+        return refused("pokes", topic);
+    auto handler = found->handlers.poke;
+    return handler(item, data);
+}
+
+Status Service::execute(std::string_view topic, std::string_view command) const {
+    const Topic* found = find(topic);
+    if (!found)
+        return noTopic(m_name, topic);
+    if (!found->handlers.execute)
+        return refused("commands", topic);
+    auto handler = found->handlers.execute;
+    return handler(command);
+}
+
+} // namespace tarv::dde
