@@ -12,9 +12,12 @@
 namespace tarv::dde {
 namespace {
 
+using test::ProgramRun;
+using test::runProgram;
 using test::ServerProcess;
 
 constexpr const char* kServer = TARVEX_DDE_TEST_SERVER;
+constexpr const char* kCli = TARVEX_DDE_CLI;
 constexpr const char* kPlayer = "/org/tarvex/test/Player";
 
 class DdeDbusTest : public ::testing::Test {
@@ -187,6 +190,50 @@ TEST_F(DdeDbusTest, TheGatewayCallsAMethodWithTheCommand) {
     EXPECT_EQ(request(*player, "org.tarvex.test.Player.Said"), "hi there");
     EXPECT_FALSE(player->execute("org.tarvex.test.Player.Shout", "x", kTransactionTimeout).ok());
     EXPECT_FALSE(player->execute("", "x", kTransactionTimeout).ok()) << "the method is named by the item";
+}
+
+TEST_F(DdeDbusTest, TheCommandLineClientPrintsTheAnswerOrSaysWhatFailed) {
+    SilentServer silent("org.tarvex.dde.silent");
+    ASSERT_TRUE(silent.owned());
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* out;
+        const char* err; // the start of what it writes there
+    } cases[] = {
+        {{"request", "TestServer", "Topic", "greeting"}, 0, "hello\n", ""},
+        {{"poke", "TestServer", "Topic", "note", "a b"}, 0, "", ""},
+        {{"request", "TestServer", "Topic", "note"}, 0, "a b\n", ""},
+        {{"execute", "TestServer", "Topic", "[Go()]"}, 0, "", ""},
+        {{"request", "TestServer", "Topic", "executed"}, 0, "[Go()]\n", ""},
+        {{"request", "org.tarvex.test.Gateway", kPlayer, "org.tarvex.test.Player.Track"}, 0, "3\n", ""},
+        {{"execute", "org.tarvex.test.Gateway", kPlayer, "cli", "org.tarvex.test.Player.Say"}, 0, "", ""},
+        {{"request", "org.tarvex.test.Gateway", kPlayer, "org.tarvex.test.Player.Said"}, 0, "cli\n", ""},
+        {{"request", "Nobody", "Topic", "x"},
+         1,
+         "",
+         "tarvex-dde: no server of service \"Nobody\" is running\n"},
+        {{"request", "TestServer", "Topic", "nothing"}, 1, "", "tarvex-dde: no item \"nothing\"\n"},
+        {{"--timeout", "300", "request", "Silent", "Topic", "x"},
+         1,
+         "",
+         "tarvex-dde: service \"Silent\" did not answer within 300 ms\n"},
+        {{"request", "TestServer", "Topic"}, 2, "", "tarvex-dde: wrong number of arguments for request\n"},
+        {{"fetch", "a", "b", "c"}, 2, "", "tarvex-dde: unknown transaction fetch\n"},
+        {{"--timeout", "0", "request", "a", "b", "c"}, 2, "", "tarvex-dde: the time-out must be"},
+        {{"--version"}, 0, "tarvex-dde 1.05\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{kCli};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProgramRun run = runProgram(argv);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << " " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_EQ(run.err.substr(0, std::strlen(c.err)), c.err) << c.args[0];
+    }
+    ProgramRun help = runProgram({kCli, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarvex-dde", 0), 0u);
 }
 
 } // namespace
