@@ -10,6 +10,8 @@
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/single_instance.h"
 #include "scheduler/app/tarvex_app.h"
+#include "scheduler/dialogs/macro_control.h"
+#include "scheduler/dialogs/macro_library.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event_actions.h"
 #include "scheduler/engine/event_file.h"
@@ -67,13 +69,6 @@ class MacroFileSave final : public tarv::MacroFileSaver {
 
   private:
     tarv::RecorderLink& m_recorder;
-};
-
-// FIXME: event macros play once the macro manager's play operation exists; until then an
-// event with a macro runs its command and logs, and its macro is not played.
-class NoMacroPlayer final : public tarv::EventMacroPlayer {
-  public:
-    void playEventMacro(const tarv::EventMacroPlay&) override {}
 };
 
 constexpr const char* kUsage =
@@ -156,8 +151,11 @@ int main(int argc, char** argv) {
 
     tarv::TarvhookLink recorder;
     MacroFileSave macroFileSave(recorder);
-    NoMacroPlayer player;
-    tarv::EventActions actions(tarv::theBaseData, clock, *shell, player);
+    tarv::TarvhookMacroLibrary macroLibrary;
+    tarv::MacroControl macroControl(
+        tarv::theBaseData, macroLibrary, *shell, loop,
+        [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
+    tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);
     tarv::EventFile eventFile(tarv::theBaseData, ui);
     eventFile.setMacroFileSaver(&macroFileSave);
     tarv::LoadResult loaded;

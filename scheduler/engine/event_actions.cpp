@@ -55,19 +55,21 @@ void EventActions::runEvent(CEvent& event) {
     for (const TopLevelWindow& window : m_shell.topLevelWindows()) {
         if (!commandMatchesProgram(command, window.programFile))
             continue;
-        // The macro plays into the active window, so it waits until the window manager has
-        // made the program's window that; a copy, since the event may be gone by then.
-        m_shell.bringForward(window.window, [this, ran = CEvent(event)](bool) {
+        // The log record waits until the window manager has made the program's window the active
+        // one, and the macro plays into that window; a copy, since the event may be gone by then.
+        m_shell.bringForward(window.window, [this, ran = CEvent(event), target = window.window](bool) {
             writeLog(ran);
-            playMacro(ran);
+            playMacro(ran, target, 0);
         });
         return;
     }
 
-    if (!startSucceeded(m_shell.startCommand(command, startDirectory(command))))
+    ProcessId started = 0;
+    if (!startSucceeded(m_shell.startCommand(command, startDirectory(command), &started)))
         return;
-    // Started programs get their macro before the log record; brought-forward ones after.
-    playMacro(event);
+    // Started programs get their macro before the log record; brought-forward ones after. The
+    // player holds it until the started program's window is up.
+    playMacro(event, 0, started);
     writeLog(event);
 }
 
@@ -78,7 +80,7 @@ void EventActions::writeLog(const CEvent& event) {
         WriteLogRecord(event, m_logPath, m_clock.now());
 }
 
-void EventActions::playMacro(const CEvent& event) {
+void EventActions::playMacro(const CEvent& event, ShellWindow target, ProcessId started) {
     if (event.m_strMacro.empty())
         return;
     // By index, and the name copied: the play operation may change the lists.
@@ -90,8 +92,14 @@ void EventActions::playMacro(const CEvent& event) {
         EventMacroPlay request;
         request.client = m_data.m_nRecorderClient;
         request.macro = static_cast<std::uint16_t>(macro.m_nSlot & 0xFFFF);
-        request.targetWindow = m_shell.activeWindow();
-        request.offset = m_shell.clientOrigin(request.targetWindow).value_or(ScreenPoint{});
+        request.startedProcess = started;
+        request.eventTitle = event.m_strTitle;
+        request.macroName = name;
+        // A start whose process is unknown cannot be waited for; what is active gets the macro.
+        if (!started) {
+            request.targetWindow = target ? target : m_shell.activeWindow();
+            request.offset = m_shell.clientOrigin(request.targetWindow).value_or(ScreenPoint{});
+        }
         request.notifyWindow = m_notifyWindow;
         request.notifyMessage = WM_RECORDER_NOTIFY;
         m_player.playEventMacro(request);

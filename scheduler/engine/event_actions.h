@@ -32,11 +32,17 @@ bool commandMatchesProgram(std::string_view command, std::string_view programFil
 // The directory a command's program starts in: the text before its last "/", or empty.
 std::string startDirectory(std::string_view command);
 
-// One request to play an event's macro into the window that is active.
+// One request to play an event's macro: into the program's window brought forward, or, for a
+// program just started, into its window once that is shown.
 struct EventMacroPlay {
     std::uint16_t client = 0;
     std::uint16_t macro = 0;
     ShellWindow targetWindow = 0;
+    // The process the run started; its window is not up yet when the request is made.
+    ProcessId startedProcess = 0;
+    // For what the player has to say about the request.
+    std::string eventTitle;
+    std::string macroName;
     // Screen position of the target's client-area origin: the recorded mouse positions are
     // relative to it.
     ScreenPoint offset;
@@ -70,7 +76,7 @@ class EventActions final : public EventRunner {
 
   private:
     void writeLog(const CEvent& event);
-    void playMacro(const CEvent& event);
+    void playMacro(const CEvent& event, ShellWindow target, ProcessId started);
 
     CBaseData& m_data;
     Clock& m_clock;

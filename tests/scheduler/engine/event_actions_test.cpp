@@ -126,7 +126,10 @@ TEST_F(EventActionsTest, ARunningProgramIsBroughtForwardThenLoggedThenGetsItsMac
     const EventMacroPlay& play = m_player.plays[0];
     EXPECT_EQ(play.client, 3);
     EXPECT_EQ(play.macro, 5) << "the low word of the slot";
-    EXPECT_EQ(play.targetWindow, 102u) << "the window active after it came forward";
+    EXPECT_EQ(play.targetWindow, 102u) << "the window brought forward";
+    EXPECT_EQ(play.startedProcess, 0);
+    EXPECT_EQ(play.eventTitle, "Title");
+    EXPECT_EQ(play.macroName, "Type");
     EXPECT_EQ(play.offset, (ScreenPoint{120, 80}));
     EXPECT_EQ(play.speed, 200);
     EXPECT_EQ(play.repeat, 1);
@@ -158,7 +161,9 @@ TEST_F(EventActionsTest, AStartedProgramGetsItsMacroBeforeTheLogRecord) {
     EXPECT_EQ(logAtPlay, "");
     EXPECT_EQ(log(), logOf("/opt/tools/clean.sh --all"));
     ASSERT_EQ(m_player.plays.size(), 1u);
-    EXPECT_EQ(m_player.plays[0].targetWindow, 101u) << "whatever is active at that moment";
+    EXPECT_EQ(m_player.plays[0].targetWindow, 0u) << "not whatever is active: the program's window is not up";
+    EXPECT_EQ(m_player.plays[0].startedProcess, m_shell.lastStartedProcess());
+    EXPECT_NE(m_player.plays[0].startedProcess, 0);
     EXPECT_EQ(m_player.plays[0].macro, 9);
 }
 

@@ -1,0 +1,165 @@
+#include "scheduler/dialogs/macro_control.h"
+
+#include "platform/shell/started_program.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/macro_flags.h"
+
+namespace tarv {
+
+namespace {
+
+constexpr std::uint16_t kKeysOnly = 1;
+constexpr std::uint16_t kPlaySpeed = 200;
+
+bool carriedOutAtOnce(std::uint16_t kindPlayed) {
+    return kindPlayed == 1 || kindPlayed == 2 || kindPlayed == 3 || kindPlayed == 5;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+MacroControl::MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, EventLoop& loop,
+                           Diagnostic diagnostic)
+    : m_data(data), m_library(library), m_shell(shell), m_loop(loop), m_diagnostic(std::move(diagnostic)) {}
+
+MacroControl::~MacroControl() {
+    for (auto& [id, wait] : m_waits)
+        m_loop.stopTimer(wait.timer);
+}
+
+std::uint16_t MacroControl::startRecording(std::uint16_t macro, Hwnd notifyWindow) {
+    // The recording under way keeps its number, so that it can still be stopped.
+    if (IsMacroRecording())
+        return 0;
+    RecorderRequest request{};
+    request.client = m_data.m_nRecorderClient;
+    request.macro = macro;
+    request.recordFlags = kKeysOnly;
+    request.notifyWnd = notifyWindow;
+    request.notifyMsg = WM_RECORDER_NOTIFY;
+    setMacroRecording(true);
+    if (m_library.recorder(REC_RECORD, request) != RS_OK) {
+        setMacroRecording(false);
+        m_recordingMacro = 0;
+        return 0;
+    }
+    m_recordingMacro = request.macro;
+    return m_recordingMacro;
+}
+
+void MacroControl::stopRecording() {
+    if (!IsMacroRecording())
+        return;
+    RecorderRequest request{};
+    request.client = m_data.m_nRecorderClient;
+    request.macro = m_recordingMacro;
+    if (m_library.recorder(REC_STOPRECORD, request) == RS_OK)
+        setMacroRecording(false);
+}
+
+void MacroControl::recordingStopped() {
+    setMacroRecording(false);
+}
+
+PlayOutcome MacroControl::play(std::uint16_t macro, ShellWindow target, Hwnd notifyWindow) {
+    if (IsMacroPlaying() || macro == 0)
+        return PlayOutcome::Refused;
+    ScreenPoint offset = target ? m_shell.clientOrigin(target).value_or(ScreenPoint{}) : ScreenPoint{};
+    RecorderRequest request{};
+    request.client = m_data.m_nRecorderClient;
+    request.macro = macro;
+    request.speed = kPlaySpeed;
+    request.noOffset = 0;
+    request.repeat = 1;
+    request.offsetX = static_cast<std::int16_t>(offset.x);
+    request.offsetY = static_cast<std::int16_t>(offset.y);
+    request.showStopped = 0;
+    request.notifyWnd = notifyWindow;
+    request.notifyMsg = WM_RECORDER_NOTIFY;
+    // Foreign windows have no handle of ours; the DDE commands that address the target see none.
+    request.targetWnd = 0;
+    if (m_library.recorder(REC_PLAY, request) != RS_OK)
+        return PlayOutcome::Refused;
+    if (carriedOutAtOnce(request.kindPlayed))
+        return PlayOutcome::CarriedOut;
+    setMacroPlaying(true);
+    return PlayOutcome::Playing;
+}
+
+PlayOutcome MacroControl::playIntoActiveWindow(std::uint16_t macro, Hwnd notifyWindow) {
+    return play(macro, m_shell.activeWindow(), notifyWindow);
+}
+
+void MacroControl::PlayMacroByName(const std::string& name, Hwnd notifyWindow) {
+    // By index, and the name copied: a play may change the list.
+    const std::string wanted = name;
+    for (std::size_t i = 0; i < m_data.m_macros.size(); ++i) {
+        const CMacro& macro = *m_data.m_macros[i];
+        if (macro.m_strName == wanted)
+            playIntoActiveWindow(static_cast<std::uint16_t>(macro.m_nSlot & 0xFFFF), notifyWindow);
+    }
+}
+
+void MacroControl::playEventMacro(const EventMacroPlay& request) {
+    if (request.startedProcess == 0) {
+        play(request.macro, request.targetWindow, request.notifyWindow);
+        return;
+    }
+    const std::uint64_t id = m_nextWait++;
+    Wait& wait = m_waits[id];
+    wait.request = request;
+    wait.timer = m_loop.startTimer(kStartedWindowPollMs, TimerMode::Repeating, [this, id] { poll(id); });
+}
+
+void MacroControl::poll(std::uint64_t id) {
+    auto found = m_waits.find(id);
+    if (found == m_waits.end())
+        return;
+    Wait& wait = found->second;
+    if (!wait.window)
+        wait.window = startedProgramWindow(m_shell, wait.request.startedProcess);
+    // A recording or another playback would take the keys: the macro waits as a held-back run
+    // does, and the time it is given starts counting once they are over.
+    if (IsMacroRecording() || IsMacroPlaying())
+        return;
+    wait.waitedMs += kStartedWindowPollMs;
+    if (wait.window && m_shell.activeWindow() != wait.window && !wait.activationAsked) {
+        // The window manager may not hand a new window the focus; the keys need it.
+        wait.activationAsked = true;
+        // Done or not, the next look tells; the answer may come after this object is gone.
+        m_shell.bringForward(wait.window, [](bool) {});
+    }
+    if (wait.window && m_shell.activeWindow() == wait.window) {
+        const EventMacroPlay request = wait.request;
+        const ShellWindow window = wait.window;
+        endWait(id);
+        play(request.macro, window, request.notifyWindow);
+        return;
+    }
+    if (wait.waitedMs < kStartedWindowWaitMs)
+        return;
+    std::string reason = !wait.window ? "no window of the program it started appeared"
+                                      : "the program's window did not take the focus";
+    if (m_diagnostic)
+        m_diagnostic("event " + quoted(wait.request.eventTitle) + ": " + reason + " within " +
+                     std::to_string(kStartedWindowWaitMs / 1000) + " seconds; its macro " +
+                     quoted(wait.request.macroName) + " was not played");
+    endWait(id);
+}
+
+void MacroControl::endWait(std::uint64_t id) {
+    auto found = m_waits.find(id);
+    if (found == m_waits.end())
+        return;
+    m_loop.stopTimer(found->second.timer);
+    m_waits.erase(found);
+}
+
+void MacroControl::freeMacro(std::uint16_t macro) {
+    m_library.freeMacro(m_data.m_nRecorderClient, macro);
+}
+
+} // namespace tarv

@@ -1,0 +1,99 @@
+// The application's side of recording and playback: the start, stop and play requests to the
+// recorder library, the recording and playback flags, and the play operation of scheduled
+// events, which first waits for a started program's window.
+#pragma once
+
+#include "platform/core/event_loop.h"
+#include "platform/core/types.h"
+#include "platform/shell/shell.h"
+#include "scheduler/dialogs/macro_library.h"
+#include "scheduler/engine/event_actions.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace tarv {
+
+class CBaseData;
+
+enum class PlayOutcome {
+    // Nothing was sent, or the library refused.
+    Refused,
+    // A special macro (execute list, run-macro list, desktop, DDE script) was carried out at
+    // once; no end-of-playback notification follows.
+    CarriedOut,
+    // A playback runs until WM_RECORDER_NOTIFY with wParam 0.
+    Playing,
+};
+
+// How long an event's macro waits for the program it started to show a window and take the
+// focus, and how often it looks.
+inline constexpr std::uint32_t kStartedWindowWaitMs = 30000;
+inline constexpr std::uint32_t kStartedWindowPollMs = 100;
+
+class MacroControl final : public EventMacroPlayer {
+  public:
+    // Lines for the program's diagnostic log (standard error).
+    using Diagnostic = std::function<void(const std::string& line)>;
+
+    MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, EventLoop& loop,
+                 Diagnostic diagnostic);
+    ~MacroControl() override;
+    MacroControl(const MacroControl&) = delete;
+    MacroControl& operator=(const MacroControl&) = delete;
+
+    MacroLibrary& library() { return m_library; }
+    Shell& shell() { return m_shell; }
+    EventLoop& loop() { return m_loop; }
+
+    // The start-recording request, keys only, into that macro number (0: the library picks
+    // one). Not sent while the recording flag is still set. Returns the number recording, 0
+    // when nothing records.
+    std::uint16_t startRecording(std::uint16_t macro, Hwnd notifyWindow);
+    // The stop request for the macro recording, when the flag says one records.
+    void stopRecording();
+    // The library reported a stopped recording to the macro manager.
+    void recordingStopped();
+    std::uint16_t recordingMacro() const { return m_recordingMacro; }
+
+    // The play request into the window, with the mouse offset of its client area.
+    PlayOutcome play(std::uint16_t macro, ShellWindow target, Hwnd notifyWindow);
+    // Into the window active now.
+    PlayOutcome playIntoActiveWindow(std::uint16_t macro, Hwnd notifyWindow);
+    // Every macro of the list whose name is exactly this one (letter case counts), in order.
+    void PlayMacroByName(const std::string& name, Hwnd notifyWindow);
+
+    // EventMacroPlayer. A request for a started program waits for that program's window (for
+    // kStartedWindowWaitMs, not counting the time a macro records or plays), has it brought
+    // forward and plays into it; when the time passes, nothing plays and the diagnostic log
+    // says why.
+    void playEventMacro(const EventMacroPlay& request) override;
+    std::size_t waitingPlays() const { return m_waits.size(); }
+
+    void freeMacro(std::uint16_t macro);
+
+  private:
+    struct Wait {
+        EventMacroPlay request;
+        std::uint32_t waitedMs = 0;
+        ShellWindow window = 0;
+        bool activationAsked = false;
+        EventLoop::TimerId timer = 0;
+    };
+
+    void poll(std::uint64_t id);
+    void endWait(std::uint64_t id);
+
+    CBaseData& m_data;
+    MacroLibrary& m_library;
+    Shell& m_shell;
+    EventLoop& m_loop;
+    Diagnostic m_diagnostic;
+    std::uint16_t m_recordingMacro = 0;
+    std::map<std::uint64_t, Wait> m_waits;
+    std::uint64_t m_nextWait = 1;
+};
+
+} // namespace tarv
