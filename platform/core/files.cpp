@@ -25,27 +25,6 @@ namespace {
 constexpr int kMaxAsideNames = 100;
 constexpr std::string_view kTemporaryTail = ".XXXXXX";
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, so that a failing close (NFS, a full disk) is seen.
-    int close() {
-        int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-  private:
-    int m_fd;
-};
-
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do
@@ -237,6 +216,61 @@ int removeStaleTemporaries(const std::string& directory, std::string_view fileNa
     }
     ::closedir(dir);
     return removed;
+}
+
+FileDescriptor::~FileDescriptor() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+int FileDescriptor::close() {
+    int result = ::close(m_fd);
+    m_fd = -1;
+    return result;
+}
+
+Result<FileDescriptor> openForReading(const std::string& path) {
+    FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Error::fromErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        return Error::withMessage(path + ": not a regular file", EINVAL);
+    // Reads of a regular file never wait; the flag only mattered for the open.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+Result<FileDescriptor> createForWriting(const std::string& path, mode_t mode) {
+    FileDescriptor fd(
+        openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode));
+    if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    return fd;
+}
+
+Status copyTimesAndMode(int fromFd, int toFd) {
+    struct stat info {};
+    if (::fstat(fromFd, &info) != 0)
+        return Error::fromErrno(errno, "fstat");
+    if (::fchmod(toFd, info.st_mode & 0777) != 0)
+        return Error::fromErrno(errno, "fchmod");
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::futimens(toFd, times) != 0)
+        return Error::fromErrno(errno, "futimens");
+    return {};
 }
 
 Status writeAll(int fd, const void* data, std::size_t size) {

@@ -49,6 +49,34 @@ Result<std::string> moveAside(const std::string& path, std::string_view suffix);
 // named fileName in directory: ".<fileName>.XXXXXX" and nothing else. Returns how many went.
 int removeStaleTemporaries(const std::string& directory, std::string_view fileName);
 
+// An open file descriptor, closed when it goes.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now, so that a failing close (NFS, a full disk) is seen.
+    int close();
+
+  private:
+    int m_fd = -1;
+};
+
+// A regular file opened for reading; like readFile, never blocks on a FIFO (EINVAL) and
+// gives ENOENT only for a missing file.
+Result<FileDescriptor> openForReading(const std::string& path);
+// Creates or empties the file for writing. A symbolic link in its place is refused, so a
+// copy never writes through one into a file elsewhere.
+Result<FileDescriptor> createForWriting(const std::string& path, mode_t mode);
+// Gives the file at toFd the access and modification times and the permission bits of the
+// file at fromFd (never set-user or set-group bits).
+Status copyTimesAndMode(int fromFd, int toFd);
+
 // Writes all of size bytes to fd; a write of 0 bytes counts as ENOSPC.
 Status writeAll(int fd, const void* data, std::size_t size);
 // One read of at most size bytes; 0 at the end of the file.
