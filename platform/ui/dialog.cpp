@@ -12,4 +12,8 @@ void DialogHandler::onDrawItem(const DrawItem&, Painter&) {}
 
 DialogWindow::~DialogWindow() = default;
 
+LResult DialogWindow::sendControlMessage(int, Message, WParam, LParam) {
+    return 0;
+}
+
 } // namespace tarv::ui

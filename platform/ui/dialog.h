@@ -16,6 +16,7 @@ namespace tarv::ui {
 inline constexpr int kClicked = 0;          // a button was pressed (also Enter and Escape)
 inline constexpr int kSelectionChanged = 1; // a list or combo box selection changed by the user
 inline constexpr int kFocused = 2;          // an edit took the keyboard focus (by click or Tab)
+inline constexpr int kTextChanged = 3;      // the text of an edit with kNotifyChange changed
 
 // NoActivate shows the window where it was without taking the focus from the active one.
 enum class ShowCommand { Hide, Normal, Minimized, Restore, NoActivate };
@@ -94,6 +95,9 @@ class DialogWindow {
     virtual Rect screenArea() const = 0;
     // Moves the frame's top-left corner there, without resizing.
     virtual void moveTo(int x, int y) = 0;
+    // Sends a message to a control of a registered class (ControlKind::Custom) and returns
+    // its answer; 0 for any other control.
+    virtual LResult sendControlMessage(int id, Message message, WParam wParam, LParam lParam);
     // Shows the caption highlighted or not.
     virtual void flashCaption(bool highlighted) = 0;
 

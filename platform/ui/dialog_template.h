@@ -22,6 +22,7 @@ enum class ControlKind {
     ListBox,       // single-selection list
     GroupBox,      // frame with a caption
     Icon,          // the program's icon
+    Custom,        // a control of a class registered in ControlClasses, named by className
 };
 
 // Control styles.
@@ -37,7 +38,8 @@ inline constexpr std::uint32_t kBorder = 0x0100; // static text with a sunken fr
 inline constexpr std::uint32_t kHidden = 0x0200; // never shown; only commands posted to it arrive
 // A list box whose items the handler draws (onDrawItem); its items have no strings.
 inline constexpr std::uint32_t kOwnerDraw = 0x0400;
-inline constexpr std::uint32_t kCentered = 0x0800; // an edit shows its text centred
+inline constexpr std::uint32_t kCentered = 0x0800;     // an edit shows its text centred
+inline constexpr std::uint32_t kNotifyChange = 0x1000; // an edit reports each change of its text
 
 // A control number for controls a program never addresses.
 inline constexpr int kNoId = -1;
@@ -48,6 +50,7 @@ struct ControlTemplate {
     std::string_view text;
     int x, y, cx, cy; // dialog units
     std::uint32_t style = 0;
+    std::string_view className = {}; // Custom controls only
 };
 
 // Window styles.

@@ -90,6 +90,12 @@ int MessageBox::escapeId() const {
 
 Ui::~Ui() = default;
 
+void Ui::beep() {}
+
+void Ui::setBusyCursor(bool) {}
+
+void Ui::processEvents() {}
+
 int StderrUi::messageBox(const MessageBox& box) {
     std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
     return box.defaultId();

@@ -107,6 +107,14 @@ class Ui {
 
     virtual std::string clipboardText() = 0;
     virtual void setClipboardText(const std::string& text) = 0;
+
+    // The default beep.
+    virtual void beep();
+    // The wait cursor over every window of the program, or the arrow again.
+    virtual void setBusyCursor(bool busy);
+    // Hands waiting window messages to their windows, for long steps that keep a Cancel
+    // button alive without a loop of their own.
+    virtual void processEvents();
 };
 
 // For a program without a desktop: boxes go to stderr and get their default button, no dialog

@@ -1,6 +1,7 @@
 #include "platform/ui/qt/qt_dialog.h"
 
 #include "platform/ui/field_exchange.h"
+#include "platform/ui/qt/qt_custom_control.h"
 #include "platform/ui/qt/qt_owner_draw.h"
 #include "platform/ui/qt/qt_ui.h"
 
@@ -199,6 +200,11 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
                 edit->setAlignment(Qt::AlignHCenter);
             if (control.style & kPassword)
                 edit->setEchoMode(QLineEdit::Password);
+            if (control.style & kNotifyChange) {
+                int id = control.id;
+                QObject::connect(edit, &QLineEdit::textChanged, m_widget,
+                                 [this, id] { command(id, kTextChanged); });
+            }
             widget = edit;
             break;
         }
@@ -294,6 +300,9 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
             widget = icon;
             break;
         }
+        case ControlKind::Custom:
+            widget = createCustomControl(control);
+            break;
         }
         widget->setGeometry(rect);
         if (control.style & kDisabled)
@@ -303,7 +312,7 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
             widget->setFocusPolicy(Qt::NoFocus);
         }
         if (isStatic(control.kind) || control.kind == ControlKind::GroupBox ||
-            control.kind == ControlKind::Icon)
+            control.kind == ControlKind::Icon || control.kind == ControlKind::Custom)
             widget->setFocusPolicy(Qt::NoFocus);
         else if (control.style & kNoTabStop)
             widget->setFocusPolicy(Qt::ClickFocus);
@@ -317,6 +326,22 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
         if (control.id != kNoId)
             m_controls[control.id] = widget;
     }
+}
+
+// A class nobody registered leaves an empty place, as a window that could not be created.
+QWidget* QtDialogWindow::createCustomControl(const ControlTemplate& control) {
+    std::unique_ptr<CustomControl> custom;
+    if (const ControlClasses* classes = m_ui.controlClasses())
+        custom = classes->create(control.className);
+    if (!custom)
+        return new QWidget(m_widget);
+    return new QtCustomControl(std::move(custom), m_widget);
+}
+
+LResult QtDialogWindow::sendControlMessage(int id, Message message, WParam wParam, LParam lParam) {
+    if (auto* custom = dynamic_cast<QtCustomControl*>(control(id)))
+        return custom->send(message, wParam, lParam);
+    return 0;
 }
 
 void QtDialogWindow::initialise() {

@@ -71,6 +71,7 @@ class QtDialogWindow final : public DialogWindow {
     Rect screenArea() const override;
     void moveTo(int x, int y) override;
     void flashCaption(bool highlighted) override;
+    LResult sendControlMessage(int id, Message message, WParam wParam, LParam lParam) override;
     void endDialog(int code) override;
     bool isEnded() const override { return m_ended; }
     int endCode() const override { return m_endCode; }
@@ -94,6 +95,7 @@ class QtDialogWindow final : public DialogWindow {
 
   private:
     void build(const DialogTemplate& dialogTemplate);
+    QWidget* createCustomControl(const ControlTemplate& control);
     void initialise();
     void focusChanged(QWidget* now);
 

@@ -89,7 +89,10 @@ QMessageBox::Icon toQtIcon(BoxIcon icon) {
 
 QtUi::QtUi() = default;
 
-QtUi::~QtUi() = default;
+QtUi::~QtUi() {
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+}
 
 QWidget* QtUi::widgetFor(Hwnd hwnd) const {
     auto found = m_widgets.find(hwnd);
@@ -205,6 +208,24 @@ std::string QtUi::clipboardText() {
 
 void QtUi::setClipboardText(const std::string& text) {
     QGuiApplication::clipboard()->setText(toQt(text));
+}
+
+void QtUi::beep() {
+    QApplication::beep();
+}
+
+void QtUi::setBusyCursor(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUi::processEvents() {
+    QCoreApplication::processEvents();
 }
 
 } // namespace tarv::ui

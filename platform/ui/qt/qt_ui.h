@@ -1,6 +1,7 @@
 // The ui port on Qt 6 Widgets. Needs a QApplication.
 #pragma once
 
+#include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
 #include <map>
@@ -25,6 +26,13 @@ class QtUi final : public Ui {
     bool showHelp(const std::string& helpFile, const std::string& page) override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
+    void beep() override;
+    void setBusyCursor(bool busy) override;
+    void processEvents() override;
+
+    // Where dialogs look up the classes of their Custom controls; none by default.
+    void setControlClasses(const ControlClasses* classes) { m_controlClasses = classes; }
+    const ControlClasses* controlClasses() const { return m_controlClasses; }
 
     // The top-level widget of a window of this backend, for owning boxes and dialogs.
     QWidget* widgetFor(Hwnd hwnd) const;
@@ -34,6 +42,8 @@ class QtUi final : public Ui {
   private:
     std::map<Hwnd, QWidget*> m_widgets;
     std::unique_ptr<QtHelpWindow> m_helpWindow;
+    const ControlClasses* m_controlClasses = nullptr;
+    bool m_busy = false;
 };
 
 } // namespace tarv::ui

@@ -87,6 +87,13 @@ std::optional<std::string> ScriptedUi::openFileName(const OpenFileRequest& reque
     return answer;
 }
 
+void ScriptedUi::processEvents() {
+    if (m_dialogBackend)
+        m_dialogBackend->processEvents();
+    if (m_onProcessEvents)
+        m_onProcessEvents();
+}
+
 bool ScriptedUi::showHelp(const std::string& helpFile, const std::string& page) {
     m_helpRequests.emplace_back(helpFile, page);
     return true;

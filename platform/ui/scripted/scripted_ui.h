@@ -41,6 +41,12 @@ class ScriptedUi final : public Ui {
 
     const std::vector<std::pair<std::string, std::string>>& helpRequests() const { return m_helpRequests; }
 
+    int beeps() const { return m_beeps; }
+    bool isBusy() const { return m_busy; }
+    // Called each time the program hands waiting messages on: where a test acts as the user
+    // in the middle of a long step.
+    void onProcessEvents(std::function<void()> action) { m_onProcessEvents = std::move(action); }
+
     int messageBox(const MessageBox& box) override;
     std::unique_ptr<DialogWindow> createDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
                                                Hwnd owner) override;
@@ -49,6 +55,9 @@ class ScriptedUi final : public Ui {
     bool showHelp(const std::string& helpFile, const std::string& page) override;
     std::string clipboardText() override { return m_clipboard; }
     void setClipboardText(const std::string& text) override { m_clipboard = text; }
+    void beep() override { ++m_beeps; }
+    void setBusyCursor(bool busy) override { m_busy = busy; }
+    void processEvents() override;
 
   private:
     Ui* m_dialogBackend;
@@ -62,6 +71,9 @@ class ScriptedUi final : public Ui {
     std::vector<OpenFileRequest> m_openFileRequests;
     std::vector<std::pair<std::string, std::string>> m_helpRequests;
     std::string m_clipboard;
+    int m_beeps = 0;
+    bool m_busy = false;
+    std::function<void()> m_onProcessEvents;
 };
 
 } // namespace tarv::ui
