@@ -1,0 +1,27 @@
+// One installer at a time: an exclusive lock that the system drops when the holder ends.
+#pragma once
+
+#include <string>
+
+namespace tarv::setup {
+
+class SetupLock {
+  public:
+    // $XDG_RUNTIME_DIR/tarvex-setup.lock, else the same name in the system's temporary directory.
+    static std::string defaultPath();
+
+    explicit SetupLock(std::string path) : m_path(std::move(path)) {}
+    ~SetupLock();
+    SetupLock(const SetupLock&) = delete;
+    SetupLock& operator=(const SetupLock&) = delete;
+
+    // False only when another installer holds it; a lock file that cannot be opened at all
+    // does not keep setup from running.
+    bool acquire();
+
+  private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+} // namespace tarv::setup

@@ -1,0 +1,96 @@
+#include "setup/flow/install_system.h"
+
+#include "platform/core/files.h"
+
+#include <cerrno>
+#include <memory>
+#include <mspack.h>
+#include <new>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace tarv::setup {
+
+InstallSystem::~InstallSystem() = default;
+
+Result<std::uint64_t> InstallSystem::freeKilobytes(const std::string& path) {
+    std::string probe = path;
+    struct statvfs info {};
+    while (::statvfs(probe.c_str(), &info) != 0) {
+        if (errno != ENOENT || probe == "/" || probe == ".")
+            return Error::fromErrno(errno, path);
+        probe = files::directoryOf(probe);
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize / 1024;
+}
+
+bool InstallSystem::isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool InstallSystem::exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+Status InstallSystem::makeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) != 0)
+        return Error::fromErrno(errno, path);
+    return {};
+}
+
+CopyResult InstallSystem::copyFile(const std::string& from, const std::string& to) {
+    Result<files::FileDescriptor> source = files::openForReading(from);
+    if (!source)
+        return CopyResult::SourceMissing;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+    if (!buffer)
+        return CopyResult::NoMemory;
+    Result<files::FileDescriptor> destination = files::createForWriting(to, 0600);
+    if (!destination)
+        return CopyResult::DestinationFailed;
+    for (;;) {
+        Result<std::size_t> got = files::readSome(source->get(), buffer.get(), kCopyBufferSize);
+        // A source that cannot be read is one whose disk is not there as it should be.
+        if (!got)
+            return CopyResult::SourceMissing;
+        if (*got == 0)
+            break;
+        if (!files::writeAll(destination->get(), buffer.get(), *got))
+            return CopyResult::DestinationFailed;
+    }
+    if (!files::copyTimesAndMode(source->get(), destination->get()) || destination->close() != 0)
+        return CopyResult::DestinationFailed;
+    return CopyResult::Copied;
+}
+
+Status InstallSystem::copyExpanded(const std::string& from, const std::string& to) {
+    std::unique_ptr<msszdd_decompressor, void (*)(msszdd_decompressor*)> szdd(
+        mspack_create_szdd_decompressor(nullptr), mspack_destroy_szdd_decompressor);
+    if (!szdd)
+        return Error::withMessage("the SZDD expander cannot start", ENOMEM);
+    msszddd_header* header = szdd->open(szdd.get(), const_cast<char*>(from.c_str()));
+    if (!header) {
+        if (szdd->last_error(szdd.get()) == MSPACK_ERR_SIGNATURE) {
+            if (copyFile(from, to) == CopyResult::Copied)
+                return {};
+            return Error::withMessage(from + ": cannot be copied");
+        }
+        return Error::withMessage(from + ": cannot be opened");
+    }
+    szdd->close(szdd.get(), header);
+    if (szdd->decompress(szdd.get(), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str())) !=
+        MSPACK_ERR_OK) {
+        ::unlink(to.c_str());
+        return Error::withMessage(from + ": cannot be expanded");
+    }
+    return {};
+}
+
+Result<std::string> InstallSystem::readFile(const std::string& path, std::size_t maxBytes) {
+    return files::readFile(path, maxBytes);
+}
+
+} // namespace tarv::setup

@@ -1,0 +1,333 @@
+#include "setup/progman/freedesktop_menu.h"
+
+#include "platform/core/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarv::progman {
+
+namespace {
+
+constexpr mode_t kEntryMode = 0644;
+
+std::string environmentOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    // The freedesktop rule: a relative path in these variables is invalid and ignored.
+    if (value && value[0] == '/')
+        return value;
+    return fallback;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool isStartup(std::string_view group) {
+    return equalsIgnoringCase(group, kStartupGroup);
+}
+
+// A string value of a desktop entry: one line, its backslashes escaped.
+std::string entryString(std::string_view text) {
+    std::string value;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string xmlText(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool hasImageExtension(std::string_view path) {
+    for (std::string_view extension : {".png", ".svg", ".xpm"}) {
+        if (path.size() > extension.size() &&
+            equalsIgnoringCase(path.substr(path.size() - extension.size()), extension))
+            return true;
+    }
+    return false;
+}
+
+std::string categoryOf(std::string_view group) {
+    return "X-Tarvex-" + nameId(group);
+}
+
+Status writeEntry(const std::string& path, const std::string& text) {
+    if (Status made = files::makePrivateDirectory(files::directoryOf(path)); !made)
+        return made;
+    return files::writeFileAtomically(path, text, kEntryMode);
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+XdgDirectories XdgDirectories::fromEnvironment() {
+    const char* home = std::getenv("HOME");
+    std::string homeDirectory = home && *home ? home : "/";
+    return {environmentOr("XDG_DATA_HOME", homeDirectory + "/.local/share"),
+            environmentOr("XDG_CONFIG_HOME", homeDirectory + "/.config")};
+}
+
+std::string nameId(std::string_view name) {
+    std::string id;
+    bool dash = false;
+    for (char c : name) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            letter = true;
+        }
+        if (!letter) {
+            dash = !id.empty();
+            continue;
+        }
+        if (dash)
+            id += '-';
+        dash = false;
+        id += c;
+    }
+    return id.empty() ? std::string("group") : id;
+}
+
+std::string directoryFilePath(const XdgDirectories& xdg, std::string_view group) {
+    return xdg.desktopDirectories() + "/tarvex-" + nameId(group) + ".directory";
+}
+
+std::string menuFilePath(const XdgDirectories& xdg, std::string_view group) {
+    return xdg.mergedMenus() + "/tarvex-" + nameId(group) + ".menu";
+}
+
+std::string itemFilePath(const XdgDirectories& xdg, std::string_view group, std::string_view title) {
+    if (isStartup(group))
+        return xdg.autostart() + "/tarvex-" + nameId(title) + ".desktop";
+    return xdg.applications() + "/tarvex-" + nameId(group) + "-" + nameId(title) + ".desktop";
+}
+
+std::string execValue(std::string_view program) {
+    static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string exec;
+    if (program.find_first_of(kReserved) == std::string_view::npos) {
+        exec = std::string(program);
+    } else {
+        exec = "\"";
+        for (char c : program) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                exec += '\\';
+            exec += c;
+        }
+        exec += "\"";
+    }
+    std::string escaped;
+    for (char c : exec) {
+        escaped += c;
+        if (c == '%')
+            escaped += '%';
+    }
+    return entryString(escaped);
+}
+
+std::optional<std::vector<ProgmanCommand>> parseCommands(std::string_view text) {
+    std::vector<ProgmanCommand> commands;
+    std::size_t at = 0;
+    auto skipBlanks = [&] {
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+    };
+    skipBlanks();
+    while (at < text.size()) {
+        if (text[at] != '[')
+            return std::nullopt;
+        ++at;
+        ProgmanCommand command;
+        while (at < text.size() && text[at] != '(' && text[at] != ']')
+            command.name += text[at++];
+        if (at < text.size() && text[at] == '(') {
+            ++at;
+            for (;;) {
+                std::string argument;
+                while (at < text.size() && text[at] == ' ')
+                    ++at;
+                if (at < text.size() && text[at] == '"') {
+                    ++at;
+                    for (;;) {
+                        if (at >= text.size())
+                            return std::nullopt;
+                        if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+                            argument += '"';
+                            at += 2;
+                        } else if (text[at] == '"') {
+                            ++at;
+                            break;
+                        } else {
+                            argument += text[at++];
+                        }
+                    }
+                    while (at < text.size() && text[at] == ' ')
+                        ++at;
+                } else {
+                    while (at < text.size() && text[at] != ',' && text[at] != ')')
+                        argument += text[at++];
+                    while (!argument.empty() && argument.back() == ' ')
+                        argument.pop_back();
+                }
+                command.arguments.push_back(std::move(argument));
+                if (at >= text.size())
+                    return std::nullopt;
+                if (text[at] == ')') {
+                    ++at;
+                    break;
+                }
+                if (text[at] != ',')
+                    return std::nullopt;
+                ++at;
+            }
+        }
+        if (at >= text.size() || text[at] != ']' || command.name.empty())
+            return std::nullopt;
+        ++at;
+        commands.push_back(std::move(command));
+        skipBlanks();
+    }
+    if (commands.empty())
+        return std::nullopt;
+    return commands;
+}
+
+bool FreedesktopMenu::execute(std::string_view text) {
+    std::optional<std::vector<ProgmanCommand>> commands = parseCommands(text);
+    if (!commands)
+        return false;
+    for (const ProgmanCommand& command : *commands) {
+        if (!run(command))
+            return false;
+    }
+    return true;
+}
+
+bool FreedesktopMenu::run(const ProgmanCommand& command) {
+    const auto& arguments = command.arguments;
+    if (equalsIgnoringCase(command.name, "CreateGroup") && !arguments.empty())
+        return createGroup(arguments[0]).ok();
+    if (equalsIgnoringCase(command.name, "ShowGroup") && !arguments.empty())
+        return showGroup(arguments[0]).ok();
+    if (equalsIgnoringCase(command.name, "ReplaceItem") && !arguments.empty())
+        return replaceItem(arguments[0]).ok();
+    // The icon index has no meaning for an icon file of this desktop.
+    if (equalsIgnoringCase(command.name, "AddItem") && !arguments.empty())
+        return addItem(arguments[0], arguments.size() > 1 ? arguments[1] : std::string_view(),
+                       arguments.size() > 2 ? arguments[2] : std::string_view())
+            .ok();
+    return false;
+}
+
+Status FreedesktopMenu::createGroup(std::string_view name) {
+    if (name.empty())
+        return Error::withMessage("a group needs a name");
+    m_group = std::string(name);
+    // The autostart directory is always there to be used.
+    if (isStartup(name))
+        return {};
+    std::string directory = "[Desktop Entry]\nType=Directory\nName=" + entryString(name) + "\n";
+    if (Status written = writeEntry(directoryFilePath(m_xdg, name), directory); !written)
+        return written;
+    std::string id = nameId(name);
+    std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+                       "<Menu>\n"
+                       "  <Name>Applications</Name>\n"
+                       "  <Menu>\n"
+                       "    <Name>" +
+                       xmlText(name) +
+                       "</Name>\n"
+                       "    <Directory>tarvex-" +
+                       id +
+                       ".directory</Directory>\n"
+                       "    <Include>\n"
+                       "      <Category>" +
+                       categoryOf(name) +
+                       "</Category>\n"
+                       "    </Include>\n"
+                       "  </Menu>\n"
+                       "</Menu>\n";
+    return writeEntry(menuFilePath(m_xdg, name), menu);
+}
+
+Status FreedesktopMenu::showGroup(std::string_view name) {
+    if (!isStartup(name) && !exists(menuFilePath(m_xdg, name)))
+        return Error::withMessage("no group " + std::string(name), ENOENT);
+    m_group = std::string(name);
+    return {};
+}
+
+Status FreedesktopMenu::replaceItem(std::string_view title) {
+    if (m_group.empty())
+        return Error::withMessage("no group is chosen");
+    std::string path = itemFilePath(m_xdg, m_group, title);
+    if (::unlink(path.c_str()) != 0)
+        return Error::fromErrno(errno, path);
+    return {};
+}
+
+Status FreedesktopMenu::addItem(std::string_view commandLine, std::string_view title,
+                                std::string_view iconPath) {
+    if (m_group.empty())
+        return Error::withMessage("no group is chosen");
+    if (commandLine.empty())
+        return Error::withMessage("an item needs a command line");
+    std::string name = title.empty() ? files::fileNameOf(commandLine) : std::string(title);
+    std::string entry =
+        "[Desktop Entry]\nType=Application\nName=" + entryString(name) + "\nExec=" + execValue(commandLine) +
+        "\nIcon=" + (hasImageExtension(iconPath) ? entryString(iconPath) : "application-x-executable") +
+        "\nTerminal=false\n";
+    if (!isStartup(m_group))
+        entry += "Categories=" + categoryOf(m_group) + ";\n";
+    return writeEntry(itemFilePath(m_xdg, m_group, name), entry);
+}
+
+} // namespace tarv::progman

@@ -1,0 +1,230 @@
+// The installer's dialogs, headless: the flow with the real dialog classes on an offscreen
+// display, the user's answers scripted.
+#include "platform/ui/control_class.h"
+#include "platform/ui/qt/qt_ui.h"
+#include "platform/ui/scripted/scripted_ui.h"
+#include "setup/app/dialog_front_end.h"
+#include "setup/app/meter_loader.h"
+#include "setup/app/setup_resources.h"
+#include "setup/flow/initial_password.h"
+#include "setup/flow/install_flow.h"
+#include "setup/meter/meter.h"
+#include "tests/platform/ui/qt_test_app.h"
+#include "tests/setup/app/distribution_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sys/stat.h>
+
+namespace tarv::setup {
+namespace {
+
+using test::TwoDiskDistribution;
+
+// Free space as the test says, then the real answer.
+class SeamedSystem final : public InstallSystem {
+  public:
+    std::deque<std::uint64_t> freeAnswers;
+    std::vector<std::string> freeAsked;
+    Result<std::uint64_t> freeKilobytes(const std::string& path) override {
+        freeAsked.push_back(path);
+        if (freeAnswers.empty())
+            return InstallSystem::freeKilobytes(path);
+        std::uint64_t answer = freeAnswers.front();
+        freeAnswers.pop_front();
+        return answer;
+    }
+};
+
+class NoGroups final : public ProgramGroupCreator {
+  public:
+    int calls = 0;
+    bool createGroups(const SetupInfo&, const WelcomeAnswer&, Manifest&) override {
+        ++calls;
+        return false;
+    }
+};
+
+class HeadlessInstall : public ::testing::Test {
+  protected:
+    HeadlessInstall() : meter(classes), passwords(dist.path("data")) {
+        offscreenApp();
+        qt.setControlClasses(&classes);
+    }
+
+    FlowOutcome run(bool showMissingSource = false) {
+        DialogFrontEnd frontEnd(scripted, "/work", "/home/user");
+        frontEndSeen = &frontEnd;
+        FlowSettings settings{dist.disk1(), dist.path("system"), showMissingSource};
+        InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
+        FlowOutcome outcome = flow.run();
+        frontEndSeen = nullptr;
+        return outcome;
+    }
+
+    // The welcome dialog answered with a destination and both group boxes cleared.
+    std::function<int(ui::DialogWindow&)> welcomeWith(std::string destination) {
+        return [destination](ui::DialogWindow& window) {
+            window.setText(IDC_DESTINATION, destination);
+            window.setChecked(IDC_PROGRAM_GROUP, false);
+            window.setChecked(IDC_STARTUP_GROUP, false);
+            window.click(ui::IDOK);
+            return -1;
+        };
+    }
+
+    TwoDiskDistribution dist;
+    ui::ControlClasses classes;
+    ui::QtUi qt;
+    ui::ScriptedUi scripted{&qt};
+    SeamedSystem system;
+    DlopenMeterLibrary meter;
+    NoGroups groups;
+    InitialPasswordStore passwords;
+    DialogFrontEnd* frontEndSeen = nullptr;
+};
+
+TEST_F(HeadlessInstall, InstallsTwoDisksAfterTooLittleSpace) {
+    system.freeAnswers = {400};
+    std::vector<std::string> welcomeDirectories;
+    std::string insertDiskLabel, insertDiskSource;
+    int beepsBefore = scripted.beeps();
+    scripted.answerModal([&](ui::DialogWindow& window) {
+        EXPECT_EQ(window.caption(), "Tarvex Plus");
+        EXPECT_TRUE(window.isChecked(IDC_PROGRAM_GROUP));
+        EXPECT_TRUE(window.isChecked(IDC_STARTUP_GROUP));
+        welcomeDirectories.push_back(window.text(IDC_DESTINATION));
+        EXPECT_TRUE(window.isEnabled(ui::IDOK));
+        window.setText(IDC_DESTINATION, "");
+        EXPECT_FALSE(window.isEnabled(ui::IDOK));
+        window.setText(IDC_DESTINATION, "x");
+        EXPECT_TRUE(window.isEnabled(ui::IDOK));
+        window.setText(IDC_DESTINATION, dist.destination());
+        window.click(ui::IDOK);
+        return -1;
+    });
+    scripted.answerModal([&](ui::DialogWindow& window) {
+        welcomeDirectories.push_back(window.text(IDC_DESTINATION));
+        return welcomeWith(dist.destination())(window);
+    });
+    scripted.answerModal([&](ui::DialogWindow& window) {
+        insertDiskLabel = window.text(IDC_DISK_LABEL);
+        insertDiskSource = window.text(IDC_SOURCE);
+        window.setText(IDC_SOURCE, dist.disk2());
+        window.click(ui::IDOK);
+        return -1;
+    });
+    EXPECT_EQ(run(), FlowOutcome::Installed);
+
+    std::vector<std::string> texts = scripted.boxTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1], "Drive /: contains 400K of free disk space.\nSetup requires a minimum of 500K.\n"
+                        "Please select another drive.");
+    EXPECT_EQ(texts[3], "Setup has installed Tarvex Plus successfully.");
+    EXPECT_EQ(scripted.boxes()[3].caption, "Setup");
+    EXPECT_EQ(scripted.boxes()[0].caption, "Tarvex Plus For Windows");
+    // The welcome dialog starts afresh: the directory field shows DefDir again.
+    EXPECT_EQ(welcomeDirectories, (std::vector<std::string>{dist.destination(), dist.destination()}));
+    EXPECT_EQ(insertDiskLabel, "Tarvex Plus Disk 2");
+    EXPECT_EQ(insertDiskSource, dist.disk1() + "/");
+    EXPECT_EQ(scripted.beeps(), beepsBefore + 1);
+    EXPECT_EQ(groups.calls, 0);
+
+    for (const char* name : {"readme.txt", "bin/tool", "share/help/help.html"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((dist.destination() + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mtim.tv_sec, test::kSourceTime) << name;
+    }
+    struct stat tool {};
+    ASSERT_EQ(::stat((dist.destination() + "/bin/tool").c_str(), &tool), 0);
+    EXPECT_EQ(tool.st_mode & 0777, 0755u);
+    EXPECT_FALSE(std::filesystem::exists(dist.destination() + "/missing.txt"));
+    EXPECT_EQ(tarv::test::readText(dist.destination() + "/share/help/help.html"), "<p>help</p>\n");
+    // No password typed: no password file.
+    EXPECT_FALSE(std::filesystem::exists(dist.path("data/tarvex.ud1")));
+    EXPECT_TRUE(std::filesystem::exists(dist.destination() + "/tarvex-setup.manifest"));
+    // The meter is released once copying is over.
+    EXPECT_FALSE(classes.isRegistered("meter"));
+}
+
+TEST_F(HeadlessInstall, CancelAnsweredNoGoesOnAndYesStops) {
+    scripted.answerModal(welcomeWith(dist.destination()));
+    // Confirmation OK, then the cancel question No, then Yes, then 1006.
+    scripted.answerBoxes({ui::IDOK, ui::IDNO, ui::IDYES, ui::IDOK});
+    std::vector<unsigned> positions;
+    int presses = 0;
+    scripted.onProcessEvents([&] {
+        ui::DialogWindow* progress = frontEndSeen ? frontEndSeen->progressWindow() : nullptr;
+        if (!progress || progress->text(IDC_STATUS_FIRST) != "Copying files...")
+            return;
+        positions.push_back(
+            static_cast<unsigned>(progress->sendControlMessage(IDC_METER, meter::MTM_GETPOS, 0, 0)));
+        // Cancel before the first file (answered No) and before the skipped one (Yes).
+        if (positions.size() == 1 || positions.size() == 3) {
+            ++presses;
+            progress->click(ui::IDCANCEL);
+        }
+    });
+    EXPECT_EQ(run(), FlowOutcome::Failed);
+    EXPECT_EQ(presses, 2);
+    std::vector<std::string> texts = scripted.boxTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1], "Setup has not completed installing Tarvex Plus.\nAre you sure you want to cancel?");
+    EXPECT_EQ(texts[2], texts[1]);
+    EXPECT_EQ(texts[3],
+              "Tarvex Plus has not been successfully installed.\nYou must run Setup again before using "
+              "Tarvex Plus.");
+    EXPECT_NE(scripted.boxes()[1].owner, 0);
+    // Yes stops at the next item: the two files before it stay.
+    EXPECT_EQ(positions, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_TRUE(std::filesystem::exists(dist.destination() + "/readme.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dist.destination() + "/bin/tool"));
+    EXPECT_FALSE(std::filesystem::exists(dist.destination() + "/share/help/help.html"));
+}
+
+TEST_F(HeadlessInstall, MissingSourceAsksForItsDiskAfterTheMessage) {
+    scripted.answerModal(welcomeWith(dist.destination()));
+    scripted.answerModal([](ui::DialogWindow& window) {
+        window.setText(IDC_SOURCE, "");
+        EXPECT_FALSE(window.isEnabled(ui::IDOK));
+        window.click(ui::IDCANCEL);
+        return -1;
+    });
+    // Confirmation, the -msg box, then cancel Yes and 1006.
+    scripted.answerBoxes({ui::IDOK, ui::IDOK, ui::IDYES, ui::IDOK});
+    EXPECT_EQ(run(/*showMissingSource=*/true), FlowOutcome::Failed);
+    ASSERT_EQ(scripted.boxes().size(), 4u);
+    EXPECT_EQ(scripted.boxes()[1].caption, "Cannot find source file: ");
+    EXPECT_EQ(scripted.boxes()[1].text, dist.disk1() + "/share/help/help.html");
+    EXPECT_EQ(scripted.boxes()[1].modality(), ui::BoxModality::System);
+}
+
+TEST_F(HeadlessInstall, PasswordConfirmationCancelKeepsTheDialog) {
+    std::vector<std::string> seen;
+    scripted.answerModal([&](ui::DialogWindow& window) {
+        window.setText(IDC_NAME, "Ada");
+        window.setText(IDC_DESTINATION, "sub/../tarvex");
+        window.click(ui::IDOK); // empty password: Cancel in the confirmation
+        EXPECT_FALSE(window.isEnabled(ui::IDOK) && window.isEnded());
+        seen.push_back(window.text(IDC_NAME));
+        seen.push_back(window.text(IDC_DESTINATION));
+        window.setText(IDC_PASSWORD, "secret");
+        window.click(ui::IDOK); // OK
+        return -1;
+    });
+    scripted.answerBoxes({ui::IDCANCEL, ui::IDOK});
+    system.freeAnswers = {0};
+    // SpaceNeeded is 500; the 0K answer sends the flow back, and the next welcome is cancelled.
+    EXPECT_EQ(run(), FlowOutcome::Cancelled);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Ada", "sub/../tarvex"}));
+    ASSERT_GE(scripted.boxes().size(), 3u);
+    EXPECT_EQ(scripted.boxes()[0].icon(), ui::BoxIcon::Stop);
+    EXPECT_EQ(scripted.boxes()[1].icon(), ui::BoxIcon::Information);
+    // Typed without a leading slash: qualified with the current directory.
+    EXPECT_EQ(system.freeAsked, (std::vector<std::string>{"/work/tarvex"}));
+    EXPECT_EQ(scripted.boxes()[2].text.rfind("Drive /: contains 0K", 0), 0u);
+}
+
+} // namespace
+} // namespace tarv::setup
