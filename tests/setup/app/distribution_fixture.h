@@ -23,8 +23,7 @@ inline void writeWithTime(const std::string& path, const std::string& text, mode
 }
 
 inline std::string meterLibraryPath() {
-    const char* binary = std::getenv("TARVEX_BINARY_DIR");
-    return std::string(binary ? binary : ".") + "/setup/app/libmeter.so";
+    return TARVEX_METER_LIBRARY;
 }
 
 class TwoDiskDistribution {
