@@ -22,6 +22,8 @@ packages=(
     xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
     # fonts so dialogs render readable text under Xvfb
     fonts-dejavu-core fontconfig
+    # printing: a private CUPS scheduler and queue for the print tests, PDF pages read back
+    cups cups-client cups-filters poppler-utils
     # the install tree and the .deb: icon rendering, desktop-file and AppStream checks, man
     # pages, package checks
     qt6-svg-dev desktop-file-utils appstream man-db lintian

@@ -88,6 +88,8 @@ std::unique_ptr<PrinterDevice> QtPrinter::openDefaultPrinter() {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(QString::fromStdString(path));
         printer->setResolution(m_pdfDotsPerInch);
+        // A file has no unprintable edge: device pixels start at the corner of the paper.
+        printer->setFullPage(true);
         return std::make_unique<QtPrinterDevice>(std::move(printer));
     }
     QPrinterInfo info = m_setting.empty() ? QPrinterInfo::defaultPrinter()
