@@ -97,6 +97,10 @@ std::unique_ptr<PrinterDevice> QtPrinter::openDefaultPrinter() {
     if (info.isNull())
         return nullptr;
     auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // The queue's own paper, not the desktop locale's: a page laid out for another size would
+    // be shifted or scaled onto the paper by the print system.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
     return std::make_unique<QtPrinterDevice>(std::move(printer));
 }
 
