@@ -26,11 +26,7 @@ constexpr int kMaxAsideNames = 100;
 constexpr std::string_view kTemporaryTail = ".XXXXXX";
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do
-        fd = ::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return retryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -148,29 +144,73 @@ Result<std::string> readFile(const std::string& path, std::size_t maxBytes) {
     }
 }
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string directory = directoryOf(path);
-    std::string temporary = joinPath(directory, "." + fileNameOf(path) + std::string(kTemporaryTail));
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return Error::fromErrno(errno, path);
-    auto fail = [&](int error) -> Status {
-        ::unlink(temporary.c_str());
-        return Error::fromErrno(error, path);
-    };
-    if (::fchmod(fd.get(), mode) != 0)
-        return fail(errno);
-    if (Status written = writeAll(fd.get(), bytes.data(), bytes.size()); !written)
+Replacement::Replacement(std::string path, std::string temporary, int fd)
+    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_fd(fd) {}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : m_path(std::move(other.m_path)), m_temporary(std::move(other.m_temporary)), m_fd(other.m_fd) {
+    other.m_fd = -1;
+}
+
+Replacement::~Replacement() {
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    ::unlink(m_temporary.c_str());
+}
+
+Status Replacement::fail(int error) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_temporary.c_str());
+    return Error::fromErrno(error, m_path);
+}
+
+Status Replacement::write(std::string_view bytes) {
+    if (m_fd < 0)
+        return Error::fromErrno(EBADF, m_path);
+    if (Status written = writeAll(m_fd, bytes.data(), bytes.size()); !written)
         return fail(written.error().code);
-    if (::fsync(fd.get()) != 0)
-        return fail(errno);
-    if (fd.close() != 0)
-        return fail(errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(errno);
-    // The rename itself is only durable once the directory is.
-    syncDirectory(directory);
     return {};
+}
+
+Status Replacement::commit() {
+    if (m_fd < 0)
+        return Error::fromErrno(EBADF, m_path);
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
+    // Closed here, so that a failing close (NFS, a full disk) is seen.
+    int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 || ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(m_temporary.c_str());
+        return Error::fromErrno(error, m_path);
+    }
+    // The rename itself is only durable once the directory is.
+    syncDirectory(directoryOf(m_path));
+    return {};
+}
+
+Result<Replacement> beginReplacement(const std::string& path, mode_t mode) {
+    std::string temporary = joinPath(directoryOf(path), "." + fileNameOf(path) + std::string(kTemporaryTail));
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Error::fromErrno(errno, path);
+    Replacement replacement(path, std::move(temporary), fd);
+    if (::fchmod(fd, mode) != 0)
+        return replacement.fail(errno).error();
+    return replacement;
+}
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    Result<Replacement> replacement = beginReplacement(path, mode);
+    if (!replacement)
+        return replacement.error();
+    if (Status written = replacement->write(bytes); !written)
+        return written;
+    return replacement->commit();
 }
 
 Status appendToFile(const std::string& path, std::string_view bytes, mode_t mode) {
@@ -276,9 +316,7 @@ Status copyTimesAndMode(int fromFd, int toFd) {
 Status writeAll(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
+        ssize_t written = retryOnInterrupt([&] { return ::write(fd, bytes, size); });
         if (written < 0)
             return Error::fromErrno(errno, "write");
         if (written == 0)
@@ -290,13 +328,10 @@ Status writeAll(int fd, const void* data, std::size_t size) {
 }
 
 Result<std::size_t> readSome(int fd, void* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            return Error::fromErrno(errno, "read");
-    }
+    ssize_t got = retryOnInterrupt([&] { return ::read(fd, buffer, size); });
+    if (got < 0)
+        return Error::fromErrno(errno, "read");
+    return static_cast<std::size_t>(got);
 }
 
 } // namespace files

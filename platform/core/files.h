@@ -5,6 +5,7 @@
 
 #include "platform/core/result.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,9 +33,36 @@ Status makePrivateDirectory(const std::string& path);
 // EINVAL. A missing file gives ENOENT (and only then), a file over maxBytes EFBIG.
 Result<std::string> readFile(const std::string& path, std::size_t maxBytes = kDefaultReadLimit);
 
-// Replaces the file with bytes through a temporary file beside it (".<name>.XXXXXX"),
-// fsync, rename and a directory fsync: a crash or a full disk leaves the old file whole.
-// The new file gets mode whatever the old one had.
+// A new version of a file, written to a temporary file beside it (".<name>.XXXXXX") and put in
+// its place by commit() with fsync, rename and a directory fsync: a crash or a full disk leaves
+// the old file whole. Dropped before commit() it leaves nothing behind.
+class Replacement {
+  public:
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&&) = delete;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
+
+    Status write(std::string_view bytes);
+    // Once, after the last write; the replacement is spent whatever the outcome.
+    Status commit();
+
+  private:
+    friend Result<Replacement> beginReplacement(const std::string& path, mode_t mode);
+    Replacement(std::string path, std::string temporary, int fd);
+    Status fail(int error);
+
+    std::string m_path;
+    std::string m_temporary;
+    int m_fd = -1;
+};
+
+// Creates the temporary file of a replacement with mode, whatever mode the old file had. A
+// failure here means the file cannot be created at all; later ones come from write or commit.
+Result<Replacement> beginReplacement(const std::string& path, mode_t mode = kPrivateFileMode);
+
+// A whole replacement in one call.
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 
 // Appends bytes in one piece, creating the file with mode when it is missing. A write that
@@ -76,6 +104,16 @@ Result<FileDescriptor> createForWriting(const std::string& path, mode_t mode);
 // Gives the file at toFd the access and modification times and the permission bits of the
 // file at fromFd (never set-user or set-group bits).
 Status copyTimesAndMode(int fromFd, int toFd);
+
+// Repeats a system call for as long as a signal interrupts it (-1 with EINTR) and returns its
+// result. It allocates nothing, so a child may use it between fork and exec.
+template <typename Call> auto retryOnInterrupt(Call call) {
+    for (;;) {
+        auto result = call();
+        if (result != -1 || errno != EINTR)
+            return result;
+    }
+}
 
 // Writes all of size bytes to fd; a write of 0 bytes counts as ENOSPC.
 Status writeAll(int fd, const void* data, std::size_t size);

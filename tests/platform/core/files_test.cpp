@@ -127,6 +127,51 @@ TEST(Files, AFailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(nowhere.error().code, ENOENT);
 }
 
+TEST(Files, AReplacementTellsACreateFailureFromAWriteFailure) {
+    ScratchDirectory scratch;
+    Result<files::Replacement> nowhere = files::beginReplacement(scratch.file("no/such/dir/f"));
+    ASSERT_FALSE(nowhere) << "the file cannot be created at all";
+    EXPECT_EQ(nowhere.error().code, ENOENT);
+
+    std::string path = scratch.file("tarvex.bin");
+    writeBytes(path, {'o', 'l', 'd'});
+    Result<files::Replacement> replacement = files::beginReplacement(path);
+    ASSERT_TRUE(replacement);
+    ASSERT_TRUE(replacement->write("new "));
+    Status written = [&] {
+        FileSizeLimit limit(10);
+        return replacement->write(std::string(4096, 'n'));
+    }();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EFBIG);
+    EXPECT_FALSE(replacement->commit()) << "a failed replacement is spent";
+    EXPECT_EQ(readText(path), "old");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"tarvex.bin"});
+}
+
+TEST(Files, AReplacementDroppedBeforeItsCommitLeavesNothing) {
+    ScratchDirectory scratch;
+    std::string path = scratch.file("tarvex.tvm");
+    writeBytes(path, {'o', 'l', 'd'});
+    {
+        Result<files::Replacement> replacement = files::beginReplacement(path);
+        ASSERT_TRUE(replacement);
+        ASSERT_TRUE(replacement->write("half"));
+        EXPECT_EQ(scratch.names().size(), 2u) << "the new file is written beside the old one";
+    }
+    EXPECT_EQ(readText(path), "old");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"tarvex.tvm"});
+
+    Result<files::Replacement> replacement = files::beginReplacement(path);
+    ASSERT_TRUE(replacement);
+    ASSERT_TRUE(replacement->write("one "));
+    ASSERT_TRUE(replacement->write("two"));
+    ASSERT_TRUE(replacement->commit());
+    EXPECT_EQ(readText(path), "one two");
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"tarvex.tvm"});
+}
+
 TEST(Files, AnAppendThatFailsPartWayIsCutBack) {
     ScratchDirectory scratch;
     std::string path = scratch.file("tarvex.log");
