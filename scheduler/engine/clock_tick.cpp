@@ -1,7 +1,7 @@
 #include "scheduler/engine/clock_tick.h"
 
 #include "platform/core/clock.h"
-#include "recorder/store/macro_block.h"
+#include "recorder/tarvhook.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/clock_display.h"
 #include "scheduler/engine/event_runner.h"

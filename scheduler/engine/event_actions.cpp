@@ -1,6 +1,6 @@
 #include "scheduler/engine/event_actions.h"
 
-#include "recorder/store/macro_block.h"
+#include "recorder/tarvhook.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_log.h"
