@@ -2,6 +2,7 @@
 
 #include "platform/core/files.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -47,17 +48,16 @@ std::string dataDirectoryPath() {
     return joinPath(home, ".local/share/tarvex");
 }
 
-std::optional<std::string> ensureDataDirectory() {
+Result<std::string> ensureDataDirectory() {
     std::string path = dataDirectoryPath();
+    if (path.empty())
+        return Error::withMessage("No data directory: neither TARVEX_DATA_DIR nor a home directory is set",
+                                  ENOENT);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    if (!makePrivateDirectory(path))
-        return std::nullopt;
+    if (Status made = files::makePrivateDirectory(path); !made)
+        return made.error();
     return path;
-}
-
-bool makePrivateDirectory(const std::string& path) {
-    return files::makePrivateDirectory(path).ok();
 }
 
 std::string dataFilePath(std::string_view fileName) {

@@ -1,7 +1,8 @@
 // Where the programs keep their files: the data directory and the system directory.
 #pragma once
 
-#include <optional>
+#include "platform/core/result.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,8 @@ namespace tarv {
 std::string dataDirectoryPath();
 
 // Creates the data directory (and missing parents) with mode 0700 when it does not exist yet.
-// Returns its path, or nothing when it cannot be named or created.
-std::optional<std::string> ensureDataDirectory();
-
-// Creates the directory and missing parents with mode 0700; true when it exists afterwards.
-bool makePrivateDirectory(const std::string& path);
+// Returns its path, or why it cannot be named or created.
+Result<std::string> ensureDataDirectory();
 
 // The data directory joined with a file name; empty when the directory cannot be named.
 std::string dataFilePath(std::string_view fileName);

@@ -147,7 +147,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvex: cannot open the X display\n");
         return 1;
     }
-    tarv::ensureDataDirectory();
+    // Saving says so again when it cannot write; this tells why early, where a user starting
+    // from a terminal sees it.
+    if (tarv::Result<std::string> data = tarv::ensureDataDirectory(); !data)
+        std::fprintf(stderr, "tarvex: %s\n", data.error().message.c_str());
 
     tarv::TarvhookLink recorder;
     MacroFileSave macroFileSave(recorder);

@@ -1,6 +1,7 @@
 #include "scheduler/app/single_instance.h"
 
 #include "platform/core/data_directory.h"
+#include "platform/core/files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,12 +11,18 @@
 
 namespace tarv {
 
+namespace {
+
+constexpr std::string_view kLockFileName = "tarvex.lock";
+
+} // namespace
+
 std::string SingleInstanceLock::defaultPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime)
-        return std::string(runtime) + "/tarvex.lock";
-    if (auto directory = ensureDataDirectory())
-        return *directory + "/tarvex.lock";
+        return files::joinPath(runtime, kLockFileName);
+    if (Result<std::string> directory = ensureDataDirectory())
+        return files::joinPath(*directory, kLockFileName);
     return std::string();
 }
 

@@ -74,10 +74,11 @@ void EventActions::runEvent(CEvent& event) {
 }
 
 void EventActions::writeLog(const CEvent& event) {
-    if (m_logPath.empty())
-        WriteLogRecord(event, m_clock.now());
-    else
-        WriteLogRecord(event, m_logPath, m_clock.now());
+    // A run goes on without its record when the log cannot be written, and says nothing: the
+    // record is all that is lost, and a box at every run of a read-only log would be worse.
+    Status written = m_logPath.empty() ? WriteLogRecord(event, m_clock.now())
+                                       : WriteLogRecord(event, m_logPath, m_clock.now());
+    (void)written;
 }
 
 void EventActions::playMacro(const CEvent& event, ShellWindow target, ProcessId started) {

@@ -1,6 +1,7 @@
 #include "scheduler/engine/event_file.h"
 
 #include "platform/core/data_directory.h"
+#include "platform/core/files.h"
 #include "platform/ui/ui.h"
 #include "scheduler/engine/base_data.h"
 
@@ -173,7 +174,7 @@ bool EventFile::SaveAll() {
     if (!m_data.m_bModified)
         return true;
     std::string folder = directory();
-    makePrivateDirectory(folder);
+    (void)files::makePrivateDirectory(folder);
     if (m_macroFileSaver)
         m_macroFileSaver->saveRecordFile(m_data.m_nRecorderClient, macroFilePath());
 

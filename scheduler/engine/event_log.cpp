@@ -2,13 +2,10 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/data_directory.h"
+#include "platform/core/files.h"
 #include "scheduler/engine/event.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarv {
 
@@ -43,31 +40,17 @@ std::string formatLogRecord(const CEvent& event, std::time_t when) {
     return record;
 }
 
-void WriteLogRecord(const CEvent& event, std::time_t when) {
-    ensureDataDirectory();
-    WriteLogRecord(event, eventLogPath(), when);
+Status WriteLogRecord(const CEvent& event, std::time_t when) {
+    Result<std::string> directory = ensureDataDirectory();
+    if (!directory)
+        return directory.error();
+    return WriteLogRecord(event, files::joinPath(*directory, EVENT_LOG_FILE_NAME), when);
 }
 
-void WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when) {
-    std::string record = formatLogRecord(event, when);
-    int fd = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    struct stat before {};
-    bool sized = fstat(fd, &before) == 0;
-    std::size_t done = 0;
-    while (done < record.size()) {
-        ssize_t written = write(fd, record.data() + done, record.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        done += static_cast<std::size_t>(written);
-    }
-    // A partial record (a full disk) would shift every later record's lines for the viewer.
-    if (done < record.size() && done > 0 && sized)
-        (void)ftruncate(fd, before.st_size);
-    close(fd);
+Status WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when) {
+    // A partial record (a full disk) would shift every later record's lines for the viewer;
+    // the append cuts it back.
+    return files::appendToFile(logPath, formatLogRecord(event, when));
 }
 
 } // namespace tarv

@@ -1,6 +1,8 @@
 // The event log "tarvex.log": four CR LF lines per run (title, command, date, time), appended.
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -18,9 +20,8 @@ std::string eventLogPath();
 std::string formatLogRecord(const CEvent& event, std::time_t when);
 
 // Appends the record of a run at when to the log, creating the file (and the data directory)
-// when missing. A record that cannot be written is lost without a word, and never left
-// half-written.
-void WriteLogRecord(const CEvent& event, std::time_t when);
-void WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when);
+// when missing. A record that cannot be written is never left half-written.
+Status WriteLogRecord(const CEvent& event, std::time_t when);
+Status WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when);
 
 } // namespace tarv

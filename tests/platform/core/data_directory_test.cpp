@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,7 @@ TEST(DataDirectory, CreatesMissingDirectoriesPrivateWhateverTheUmask) {
     EXPECT_EQ(permissions(root + "/.local"), 0700u);
 
     chmod(created->c_str(), 0750);
-    EXPECT_EQ(ensureDataDirectory(), created);
+    EXPECT_EQ(ensureDataDirectory().value(), *created);
     EXPECT_EQ(permissions(*created), 0750u) << "an existing directory keeps the mode its owner gave it";
 }
 
@@ -120,9 +121,13 @@ TEST(DataDirectory, FailsWhenAFileStandsInTheWay) {
     std::ofstream(root + "/blocked") << "x";
     Environment environment;
     environment.set("TARVEX_DATA_DIR", (root + "/blocked").c_str());
-    EXPECT_FALSE(ensureDataDirectory());
+    Result<std::string> onFile = ensureDataDirectory();
+    ASSERT_FALSE(onFile);
+    EXPECT_EQ(onFile.error().code, ENOTDIR);
     environment.set("TARVEX_DATA_DIR", (root + "/blocked/below").c_str());
-    EXPECT_FALSE(ensureDataDirectory());
+    Result<std::string> belowFile = ensureDataDirectory();
+    ASSERT_FALSE(belowFile);
+    EXPECT_EQ(belowFile.error().code, ENOTDIR);
 }
 
 } // namespace

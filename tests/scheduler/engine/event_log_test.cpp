@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <fstream>
@@ -37,7 +38,7 @@ class EventLogTest : public ::testing::Test {
 TEST_F(EventLogTest, TheFirstRunCreatesAPrivateLogInThePrivateDataDirectory) {
     std::string dataDirectory = m_directory.file("data");
     setenv("TARVEX_DATA_DIR", dataDirectory.c_str(), 1);
-    WriteLogRecord(event("Backup", "C:\\BACKUP.BAT"), m_loop.clock().now());
+    EXPECT_TRUE(WriteLogRecord(event("Backup", "C:\\BACKUP.BAT"), m_loop.clock().now()));
     unsetenv("TARVEX_DATA_DIR");
 
     std::string log = dataDirectory + "/tarvex.log";
@@ -52,13 +53,13 @@ TEST_F(EventLogTest, TheFirstRunCreatesAPrivateLogInThePrivateDataDirectory) {
 TEST_F(EventLogTest, RecordsFollowOneAnotherWhole) {
     std::string log = m_directory.file("tarvex.log");
     std::string command(512, 'c');
-    WriteLogRecord(event("Night", ":Restart Windows"), log, m_loop.clock().now());
+    EXPECT_TRUE(WriteLogRecord(event("Night", ":Restart Windows"), log, m_loop.clock().now()));
     m_loop.clock().advance(20 * 1000);
-    WriteLogRecord(event("Long", command), log, m_loop.clock().now());
+    EXPECT_TRUE(WriteLogRecord(event("Long", command), log, m_loop.clock().now()));
     m_loop.clock().setNow(test::localMoment(1999, 12, 31, 23, 59));
-    WriteLogRecord(event("Late", "x"), log, m_loop.clock().now());
+    EXPECT_TRUE(WriteLogRecord(event("Late", "x"), log, m_loop.clock().now()));
     m_loop.clock().setNow(test::localMoment(2000, 1, 1, 12, 5));
-    WriteLogRecord(event("", ""), log, m_loop.clock().now());
+    EXPECT_TRUE(WriteLogRecord(event("", ""), log, m_loop.clock().now()));
 
     EXPECT_EQ(test::readText(log), "Night\r\n:Restart Windows\r\n07/10/95\r\n09:00 AM\r\n"
                                    "Long\r\n" +
@@ -93,13 +94,16 @@ TEST_F(EventLogTest, TheTimeKeepsItsAmPmUnderADesktopLocaleWithout) {
     EXPECT_EQ(record, "Evening\r\nx\r\n07/10/95\r\n09:05 PM\r\n");
 }
 
-TEST_F(EventLogTest, ARecordThatCannotBeWrittenIsLostWithoutTrace) {
+TEST_F(EventLogTest, ARecordThatCannotBeWrittenLeavesNoTraceAndSaysWhy) {
     // Nothing can open a log in a directory that does not exist; the caller goes on.
-    WriteLogRecord(event("Backup", "x"), m_directory.file("missing/tarvex.log"), m_loop.clock().now());
+    Status nowhere =
+        WriteLogRecord(event("Backup", "x"), m_directory.file("missing/tarvex.log"), m_loop.clock().now());
+    ASSERT_FALSE(nowhere);
+    EXPECT_EQ(nowhere.error().code, ENOENT);
     EXPECT_EQ(access(m_directory.file("missing").c_str(), F_OK), -1);
 
     std::string log = m_directory.file("tarvex.log");
-    WriteLogRecord(event("First", "x"), log, m_loop.clock().now());
+    EXPECT_TRUE(WriteLogRecord(event("First", "x"), log, m_loop.clock().now()));
     std::string before = test::readText(log);
     // Room for a few bytes only, as on a nearly full disk: no half record may stay.
     rlimit old{};
@@ -108,10 +112,12 @@ TEST_F(EventLogTest, ARecordThatCannotBeWrittenIsLostWithoutTrace) {
     rlimit small = old;
     small.rlim_cur = before.size() + 5;
     setrlimit(RLIMIT_FSIZE, &small);
-    WriteLogRecord(event("Second", "y"), log, m_loop.clock().now());
+    Status full = WriteLogRecord(event("Second", "y"), log, m_loop.clock().now());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(test::readText(log), before);
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().code, EFBIG);
 }
 
 } // namespace
