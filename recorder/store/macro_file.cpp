@@ -1,13 +1,12 @@
 #include "recorder/store/macro_file.h"
 
+#include "platform/core/files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarv::rec {
 
@@ -16,47 +15,27 @@ namespace {
 constexpr std::uint16_t kFirstLongTableVersion = 257;
 constexpr std::uint16_t kBlockFlags = MemFlags::Movable | MemFlags::ZeroInit;
 
-void appendWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+void appendWord(std::string& out, std::uint16_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>(value >> 8));
 }
 
-void appendDoubleWord(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void appendDoubleWord(std::string& out, std::uint32_t value) {
     appendWord(out, loWord(value));
     appendWord(out, hiWord(value));
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+Error unknownClient(std::uint16_t client) {
+    return Error::withMessage("No client " + std::to_string(client) + " is logged on to the recorder",
+                              EINVAL);
 }
 
-bool readAll(int fd, void* buffer, std::size_t size) {
-    auto* data = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// The whole file in memory, or nothing when a block cannot be stored in it.
-bool buildFile(MacroStore& store, int clientIndex, std::vector<std::uint8_t>& out) {
+// The whole file in memory, so that nothing reaches the disk unless every block fits.
+Result<std::string> buildFile(MacroStore& store, int clientIndex) {
     const MacroStore::Header& header = store.header(clientIndex);
-    out.assign(header.begin(), header.end());
+    std::string out(header.begin(), header.end());
+    out[MacroStore::kVersionOffset] = static_cast<char>(kLibraryVersion & 0xFF);
+    out[MacroStore::kVersionOffset + 1] = static_cast<char>(kLibraryVersion >> 8);
     const std::uint16_t capacity = store.capacity(clientIndex);
     for (int slot = 0; slot < capacity; ++slot)
         appendDoubleWord(out, store.slot(clientIndex, slot));
@@ -68,70 +47,41 @@ bool buildFile(MacroStore& store, int clientIndex, std::vector<std::uint8_t>& ou
         const std::uint32_t size = memory.size(handle);
         // The size is a word in the file; a larger block would corrupt everything after it.
         if (size > 0xFFFF)
-            return false;
-        const auto* bytes = static_cast<const std::uint8_t*>(memory.lock(handle));
+            return Error::withMessage("The macro in slot " + std::to_string(slot + 1) +
+                                      " is too large for the macro file");
+        const auto* bytes = static_cast<const char*>(memory.lock(handle));
         if (!bytes)
-            return false;
+            return Error::withMessage("The macro in slot " + std::to_string(slot + 1) + " cannot be read");
         appendWord(out, static_cast<std::uint16_t>(size));
-        out.insert(out.end(), bytes, bytes + size);
+        out.append(bytes, size);
         memory.unlock(handle);
     }
-    return true;
+    return out;
 }
 
-mode_t modeForNewFile(const char* path) {
-    struct stat existing;
-    if (::stat(path, &existing) == 0)
-        return existing.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string directoryOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-} // namespace
-
-bool saveMacroFile(MacroStore& store, std::uint16_t client, const char* path) {
-    auto index = MacroStore::clientIndex(client);
-    if (!path || !index || !store.isLoggedOn(*index))
-        return false;
-
-    // Written beside the target and renamed over it, so a failed save leaves the old file whole.
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    store.setVersion(*index, kLibraryVersion);
-
-    std::vector<std::uint8_t> contents;
-    bool written = buildFile(store, *index, contents) && ::fchmod(fd, modeForNewFile(path)) == 0 &&
-                   writeAll(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
+// Reads the file's bytes in order; running past the end is the one way to fail.
+class Cursor {
+  public:
+    explicit Cursor(std::string_view bytes) : m_bytes(bytes) {}
+    bool take(void* out, std::size_t size) {
+        if (m_bytes.size() - m_offset < size)
+            return false;
+        std::memcpy(out, m_bytes.data() + m_offset, size);
+        m_offset += size;
+        return true;
     }
-    // The rename itself is only durable once the directory is.
-    int directory = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
-    return true;
-}
 
-namespace {
+  private:
+    std::string_view m_bytes;
+    std::size_t m_offset = 0;
+};
 
-bool loadInto(MacroStore& store, int clientIndex, int fd) {
+Status loadInto(MacroStore& store, int clientIndex, std::string_view bytes, const std::string& path) {
+    const Error cutShort = Error::withMessage(path + ": the macro file is cut short", EILSEQ);
+    Cursor file(bytes);
     MacroStore::Header fileHeader;
-    if (!readAll(fd, fileHeader.data(), fileHeader.size()))
-        return false;
+    if (!file.take(fileHeader.data(), fileHeader.size()))
+        return cutShort;
 
     for (int slot = 0; slot < store.capacity(clientIndex); ++slot)
         store.freeSlot(clientIndex, slot);
@@ -144,13 +94,14 @@ bool loadInto(MacroStore& store, int clientIndex, int fd) {
     // The store keeps the larger of its own and the file's capacity.
     header[MacroStore::kCapacityOffset] = static_cast<std::uint8_t>(storeCapacity & 0xFF);
     header[MacroStore::kCapacityOffset + 1] = static_cast<std::uint8_t>(storeCapacity >> 8);
+    const Error noMemory = Error::withMessage("No memory is left for the macros of " + path, ENOMEM);
     if (fileCapacity > storeCapacity && !store.growRow(clientIndex, fileCapacity))
-        return false;
+        return noMemory;
 
     const std::size_t entrySize = version >= kFirstLongTableVersion ? 4 : 2;
     std::vector<std::uint8_t> table(fileCapacity * entrySize);
-    if (!readAll(fd, table.data(), table.size()))
-        return false;
+    if (!file.take(table.data(), table.size()))
+        return cutShort;
 
     XGlobalMemory& memory = store.memory();
     for (int slot = 0; slot < fileCapacity; ++slot) {
@@ -161,38 +112,54 @@ bool loadInto(MacroStore& store, int clientIndex, int fd) {
         if (!occupied)
             continue;
         std::uint8_t sizeBytes[2];
-        if (!readAll(fd, sizeBytes, sizeof sizeBytes))
-            return false;
+        if (!file.take(sizeBytes, sizeof sizeBytes))
+            return cutShort;
         const auto size = static_cast<std::uint16_t>(sizeBytes[0] | sizeBytes[1] << 8);
         XHandle handle = memory.alloc(kBlockFlags, size);
-        void* bytes = handle ? memory.lock(handle) : nullptr;
-        if (!bytes) {
+        void* block = handle ? memory.lock(handle) : nullptr;
+        if (!block) {
             memory.free(handle);
-            return false;
+            return noMemory;
         }
-        const bool complete = readAll(fd, bytes, size);
+        const bool complete = file.take(block, size);
         memory.unlock(handle);
         if (!complete) {
             memory.free(handle);
-            return false;
+            return cutShort;
         }
         store.setSlot(clientIndex, slot, handle);
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool loadMacroFile(MacroStore& store, std::uint16_t client, const char* path) {
+Status saveMacroFile(MacroStore& store, std::uint16_t client, const char* path) {
     auto index = MacroStore::clientIndex(client);
-    if (!path || !index || !store.isLoggedOn(*index))
-        return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool loaded = loadInto(store, *index, fd);
-    ::close(fd);
-    return loaded;
+    if (!index || !store.isLoggedOn(*index))
+        return unknownClient(client);
+    if (!path)
+        return Error::withMessage("No macro file was named", EINVAL);
+    Result<std::string> contents = buildFile(store, *index);
+    if (!contents)
+        return contents.error();
+    if (Status written = files::writeFileAtomically(path, *contents); !written)
+        return written;
+    // Only a save that happened changes the store.
+    store.setVersion(*index, kLibraryVersion);
+    return {};
+}
+
+Status loadMacroFile(MacroStore& store, std::uint16_t client, const char* path) {
+    auto index = MacroStore::clientIndex(client);
+    if (!index || !store.isLoggedOn(*index))
+        return unknownClient(client);
+    if (!path)
+        return Error::withMessage("No macro file was named", EINVAL);
+    Result<std::string> bytes = files::readFile(path);
+    if (!bytes)
+        return bytes.error();
+    return loadInto(store, *index, *bytes, path);
 }
 
 } // namespace tarv::rec

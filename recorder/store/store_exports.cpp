@@ -32,11 +32,11 @@ uint16_t COPYMACRO(uint16_t sourceClient, uint16_t sourceMacro, uint16_t destina
 }
 
 uint16_t SAVERECORDFILE(uint16_t client, const char* path) {
-    return tarv::rec::saveMacroFile(macroStore(), client, path) ? 1 : 0;
+    return tarv::rec::saveMacroFile(macroStore(), client, path).ok() ? 1 : 0;
 }
 
 uint16_t GETRECORDFILE(uint16_t client, const char* path) {
-    return tarv::rec::loadMacroFile(macroStore(), client, path) ? 1 : 0;
+    return tarv::rec::loadMacroFile(macroStore(), client, path).ok() ? 1 : 0;
 }
 
 XHandle XGLOBALALLOC(uint16_t flags, uint32_t size) {

@@ -249,7 +249,8 @@ TEST_F(MacroFileTest, DamagedFilesLeaveAConsistentStore) {
         }
         writeFile(damaged, next() % 4 ? damaged.size() : next() % damaged.size());
         const std::uint16_t client = logOn(6);
-        loadMacroFile(store, client, path.c_str());
+        // Whether it loads depends on where the damage fell; the store must hold up either way.
+        (void)loadMacroFile(store, client, path.c_str());
         const std::uint16_t capacity = store.capacity(client - 1);
         EXPECT_GE(capacity, 6);
         EXPECT_LE(store.macroCount(client), capacity);
@@ -309,12 +310,13 @@ TEST_F(MacroFileTest, AFailedWriteReturnsZeroAndKeepsTheOldFile) {
     rlimit limited = saved;
     limited.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = saveMacroFile(store, client, path.c_str());
+    const Status result = saveMacroFile(store, client, path.c_str());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
     EXPECT_FALSE(result);
     EXPECT_EQ(readFile(), old);
+    EXPECT_EQ(store.version(0), 0) << "a save that did not happen changes nothing";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 1)
         << "no temporary file left";
 }
@@ -328,14 +330,14 @@ TEST_F(MacroFileTest, ABlockTooLargeForItsSizeWordIsNotSaved) {
     EXPECT_EQ(readFile(), old);
 }
 
-TEST_F(MacroFileTest, SavingKeepsTheModeOfTheFileItReplaces) {
+TEST_F(MacroFileTest, SavedFilesArePrivateWhateverTheOldModeWas) {
     const std::uint16_t client = logOn(4);
     writeFile(makeFile(263, 4, {}));
-    ::chmod(path.c_str(), 0640);
+    ::chmod(path.c_str(), 0644);
     ASSERT_TRUE(saveMacroFile(store, client, path.c_str()));
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "macros may hold typed passwords";
 }
 
 } // namespace
