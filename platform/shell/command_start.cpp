@@ -1,5 +1,7 @@
 #include "platform/shell/command_start.h"
 
+#include "platform/core/files.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -57,33 +59,16 @@ bool isExecutableFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::string joinPath(std::string_view directory, std::string_view name) {
-    if (directory.empty())
-        return std::string(name);
-    std::string path(directory);
-    if (path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 bool canEnter(const std::string& directory) {
     struct stat info {};
     return !directory.empty() && stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            access(directory.c_str(), X_OK) == 0;
 }
 
-void writeAll(int fd, const void* data, std::size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
+// A few bytes to the parent from between fork and exec. One write, not files::writeAll, which
+// may allocate for its error: a pipe takes fewer than PIPE_BUF bytes whole or not at all.
+void writeInChild(int fd, const void* data, std::size_t size) {
+    (void)files::retryOnInterrupt([&] { return write(fd, data, size); });
 }
 
 // Only async-signal-safe calls from here on: the parent may have threads (the UI toolkit's).
@@ -105,7 +90,7 @@ void writeAll(int fd, const void* data, std::size_t size) {
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     execve(argv[0], const_cast<char* const*>(argv), environ);
     int error = errno;
-    writeAll(errorFd, &error, sizeof error);
+    writeInChild(errorFd, &error, sizeof error);
     _exit(127);
 }
 
@@ -163,7 +148,7 @@ bool namesProgram(std::string_view word, const std::string& directory) {
     if (word.find('/') != std::string_view::npos) {
         if (word.front() == '/')
             return isExecutableFile(std::string(word));
-        return isExecutableFile(joinPath(directory, word));
+        return isExecutableFile(files::joinPath(directory, word));
     }
     const char* pathVariable = std::getenv("PATH");
     std::string_view path = pathVariable ? pathVariable : DEFAULT_PATH;
@@ -174,7 +159,7 @@ bool namesProgram(std::string_view word, const std::string& directory) {
             path.substr(start, colon == std::string_view::npos ? colon : colon - start);
         // An empty element is the directory the shell runs in.
         std::string searched = element.empty() ? directory : std::string(element);
-        if (isExecutableFile(joinPath(searched, word)))
+        if (isExecutableFile(files::joinPath(searched, word)))
             return true;
         if (colon == std::string_view::npos)
             return false;
@@ -182,10 +167,10 @@ bool namesProgram(std::string_view word, const std::string& directory) {
     }
 }
 
-bool startDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                   ProcessId* started) {
+Result<ProcessId> startDetached(const std::vector<std::string>& arguments,
+                                const std::string& workingDirectory) {
     if (arguments.empty())
-        return false;
+        return Error::withMessage("No program was named", EINVAL);
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
@@ -194,53 +179,53 @@ bool startDetached(const std::vector<std::string>& arguments, const std::string&
 
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0)
-        return false;
+        return Error::fromErrno(errno, "pipe");
     // The middle process tells which process the program is; only it knows.
     int processPipe[2];
     if (pipe2(processPipe, O_CLOEXEC) != 0) {
+        int error = errno;
         close(errorPipe[0]);
         close(errorPipe[1]);
-        return false;
+        return Error::fromErrno(error, "pipe");
     }
     // Two forks: the middle process ends at once and is reaped here, so the program is adopted
     // by init and can never become our zombie, and nothing waits for it.
     pid_t middle = fork();
     if (middle == 0) {
         close(errorPipe[0]);
-        close(processPipe[0]);
         pid_t program = fork();
         if (program == 0)
             execInChild(argv.data(), directory, errorPipe[1]);
         if (program > 0)
-            writeAll(processPipe[1], &program, sizeof program);
+            writeInChild(processPipe[1], &program, sizeof program);
         _exit(program < 0 ? 1 : 0);
     }
+    int forkError = errno;
     close(errorPipe[1]);
     close(processPipe[1]);
     if (middle < 0) {
         close(errorPipe[0]);
         close(processPipe[0]);
-        return false;
+        return Error::fromErrno(forkError, "fork");
     }
     int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    bool forked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    (void)files::retryOnInterrupt([&] { return waitpid(middle, &status, 0); });
+    const bool forked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pid_t program = 0;
-    ssize_t gotProcess;
-    while ((gotProcess = read(processPipe[0], &program, sizeof program)) < 0 && errno == EINTR) {
-    }
+    Result<std::size_t> gotProcess = files::readSome(processPipe[0], &program, sizeof program);
     close(processPipe[0]);
     // The pipe closes at the exec; an errno arriving here means the exec failed.
-    int error = 0;
-    ssize_t got;
-    while ((got = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
+    int execError = 0;
+    Result<std::size_t> got = files::readSome(errorPipe[0], &execError, sizeof execError);
     close(errorPipe[0]);
-    bool ok = forked && got == 0;
-    if (ok && started)
-        *started = gotProcess == static_cast<ssize_t>(sizeof program) ? static_cast<ProcessId>(program) : 0;
-    return ok;
+    if (!forked)
+        return Error::withMessage(arguments[0] + ": the program could not be started", EAGAIN);
+    if (!got)
+        return Error::fromErrno(got.error().code, arguments[0]);
+    if (*got != 0)
+        return Error::fromErrno(*got == sizeof execError ? execError : EIO, arguments[0]);
+    const bool known = gotProcess && *gotProcess == sizeof program;
+    return known ? static_cast<ProcessId>(program) : ProcessId{0};
 }
 
 std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory,
@@ -256,8 +241,11 @@ std::uint32_t startShellCommand(const std::string& commandLine, const std::strin
     }
     if (word->checkable && !namesProgram(word->word, directory))
         return START_FILE_NOT_FOUND;
-    if (!startDetached({"/bin/sh", "-c", commandLine}, workingDirectory, started))
+    Result<ProcessId> shell = startDetached({"/bin/sh", "-c", commandLine}, workingDirectory);
+    if (!shell)
         return START_OUT_OF_RESOURCES;
+    if (started)
+        *started = *shell;
     return START_SUCCEEDED;
 }
 

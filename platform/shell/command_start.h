@@ -1,6 +1,7 @@
 // Starting command lines through /bin/sh, detached, and the check that their program exists.
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/shell/shell.h"
 
 #include <cstdint>
@@ -36,8 +37,10 @@ std::uint32_t startShellCommand(const std::string& commandLine, const std::strin
                                 ProcessId* started = nullptr);
 
 // Runs a program detached as startShellCommand does; arguments[0] is the program's path.
-bool startDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                   ProcessId* started = nullptr);
+// Returns its process (0 when that could not be learnt), or why it could not be run: the
+// error of its exec, or no process could be made.
+Result<ProcessId> startDetached(const std::vector<std::string>& arguments,
+                                const std::string& workingDirectory);
 
 // What ends the session: $TARVEX_SESSION_COMMAND (shell text) given the word, else
 // loginctl or systemctl.

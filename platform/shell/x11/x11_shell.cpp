@@ -111,7 +111,7 @@ std::uint32_t X11Shell::startCommand(const std::string& commandLine, const std::
 }
 
 bool X11Shell::endSession(SessionEnd how) {
-    return startDetached(sessionEndArguments(how), std::string());
+    return startDetached(sessionEndArguments(how), std::string()).ok();
 }
 
 std::vector<std::uint32_t> X11Shell::windowListProperty(std::uint32_t window, Atom property) {

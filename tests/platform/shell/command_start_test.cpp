@@ -227,9 +227,28 @@ TEST_F(CommandStartTest, SessionEndsThroughTheConfiguredCommand) {
     }
 }
 
-TEST(StartDetached, ReportsAProgramThatCannotBeExecuted) {
-    EXPECT_FALSE(startDetached({"/nonexistent/shell", "-c", "true"}, std::string()));
-    EXPECT_FALSE(startDetached({}, std::string()));
+TEST_F(CommandStartTest, StartDetachedReportsWhyAProgramCannotBeExecuted) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+    } cases[] = {
+        {{"/nonexistent/shell", "-c", "true"}, ENOENT},
+        {{path("data.txt")}, EACCES},
+        {{path("sub")}, EACCES},
+        {{}, EINVAL},
+    };
+    for (const Case& c : cases) {
+        Result<ProcessId> started = startDetached(c.arguments, std::string());
+        ASSERT_FALSE(started) << (c.arguments.empty() ? "no program" : c.arguments[0]);
+        EXPECT_EQ(started.error().code, c.code) << started.error().message;
+        if (!c.arguments.empty()) {
+            EXPECT_NE(started.error().message.find(c.arguments[0]), std::string::npos)
+                << started.error().message;
+        }
+    }
+    Result<ProcessId> tool = startDetached({path("tool.sh")}, std::string());
+    ASSERT_TRUE(tool) << tool.error().message;
+    EXPECT_NE(*tool, ProcessId{0}) << "the program's process is told";
 }
 
 } // namespace
