@@ -11,6 +11,7 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/clock_tick.h"
 #include "scheduler/engine/date_helpers.h"
+#include "scheduler/engine/event_file.h"
 #include "scheduler/engine/event_log.h"
 #include "scheduler/engine/frequency.h"
 #include "scheduler/engine/recurrence.h"
@@ -82,12 +83,13 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
     if (theBaseData.m_nRecorderClient == 0) {
         ui::messageBox(m_context.ui, window.hwnd(), "Cannot load tarvhook.dll.\nTarvex cannot run.", nullptr,
                        ui::MB_OK | ui::MB_ICONSTOP);
+        // Nothing below has a library to talk to; the modal run ends as soon as it starts.
         window.endDialog(0);
+        return;
     }
-    if (recorder && theBaseData.m_nMacroTiming != 0)
+    if (theBaseData.m_nMacroTiming != 0)
         recorder->setMacroTiming(theBaseData.m_nMacroTiming);
-    if (recorder)
-        recorder->getRecordFile(theBaseData.m_nRecorderClient, m_services.macroFilePath);
+    Status macroFileLoad = recorder->getRecordFile(theBaseData.m_nRecorderClient, m_services.macroFilePath);
     theBaseData.m_pMainForm = this;
     window.centerOnScreen();
     if (m_services.runner && recorder) {
@@ -107,6 +109,24 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
         onSize(true);
     if (m_services.opened)
         m_services.opened(window.hwnd());
+    ShowStartNotices(macroFileLoad);
+}
+
+void CEventForm::ShowStartNotices(const Status& macroFileLoad) {
+    if (!m_services.eventFileLoad)
+        MessageBox(m_services.eventFileLoad.error().message, ui::MB_OK | ui::MB_ICONSTOP);
+    if (macroFileLoad)
+        return;
+    // A missing macro file is the first start; one that is there but unread must survive the next save.
+    if (Status kept = keepUnreadMacroFile(m_services.macroFilePath); !kept)
+        MessageBox(kept.error().message, ui::MB_OK | ui::MB_ICONSTOP);
+}
+
+void CEventForm::SaveAll() {
+    if (!m_services.saveAll)
+        return;
+    if (Status saved = m_services.saveAll(); !saved)
+        MessageBox(saved.error().message, ui::MB_OK | ui::MB_ICONSTOP);
 }
 
 bool CEventForm::UpdateData(ui::Exchange direction) {
@@ -270,8 +290,7 @@ void CEventForm::SaveEvent() {
         ShowEvent(static_cast<int>(m_pWnd->itemData(IDC_TITLE, index)));
     }
     theBaseData.m_bModified = 1;
-    if (m_services.saveAll)
-        m_services.saveAll();
+    SaveAll();
 }
 
 void CEventForm::DeleteEvent() {
@@ -303,8 +322,7 @@ void CEventForm::DeleteEvent() {
     Reset();
     FillTitleList(true);
     theBaseData.m_bModified = 1;
-    if (m_services.saveAll)
-        m_services.saveAll();
+    SaveAll();
 }
 
 void CEventForm::Browse() {

@@ -2,6 +2,7 @@
 // the warning windows, and is the recorder library's main client window.
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/field_exchange.h"
 #include "scheduler/app/app_context.h"
@@ -29,8 +30,10 @@ class Printer;
 struct FormServices {
     RecorderLink* recorder = nullptr;
     EventRunner* runner = nullptr;
-    // SaveAll: the macro file, then the event file; reports its own failure.
-    std::function<void()> saveAll;
+    // SaveAll: the macro file, then the event file. The form shows what went wrong.
+    std::function<Status()> saveAll;
+    // How reading the event file at start went; a failure is shown once the form is up.
+    Status eventFileLoad;
     std::string macroFilePath;
     std::string helpDirectory;
     // The default printer of the log viewer; null when printing is not wired.
@@ -119,6 +122,8 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     void RewriteSmallNumbers();
     void SetAmPm(int pm);
     int MessageBox(std::string_view text, unsigned style);
+    void SaveAll();
+    void ShowStartNotices(const Status& macroFileLoad);
     void DestroyClosedWarnings();
 
     AppContext& m_context;

@@ -63,8 +63,8 @@ std::string helpDirectory() {
 class MacroFileSave final : public tarv::MacroFileSaver {
   public:
     explicit MacroFileSave(tarv::RecorderLink& recorder) : m_recorder(recorder) {}
-    void saveRecordFile(std::uint16_t client, const std::string& path) override {
-        m_recorder.saveRecordFile(client, path);
+    tarv::Status saveRecordFile(std::uint16_t client, const std::string& path) override {
+        return m_recorder.saveRecordFile(client, path);
     }
 
   private:
@@ -159,20 +159,15 @@ int main(int argc, char** argv) {
         tarv::theBaseData, macroLibrary, *shell, loop,
         [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
     tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);
-    tarv::EventFile eventFile(tarv::theBaseData, ui);
+    tarv::EventFile eventFile(tarv::theBaseData);
     eventFile.setMacroFileSaver(&macroFileSave);
-    tarv::LoadResult loaded;
 
     tarv::AppServices services;
     services.recorder = &recorder;
     services.runner = &actions;
-    services.loadAll = [&] { loaded = eventFile.LoadAll(); };
-    services.saveAll = [&] { eventFile.SaveAll(); };
-    services.formOpened = [&](tarv::Hwnd form) {
-        eventFile.setOwnerWindow(form);
-        actions.setNotifyWindow(form);
-        tarv::showDamagedEventFileNotice(ui, form, loaded);
-    };
+    services.loadAll = [&] { return eventFile.LoadAll(); };
+    services.saveAll = [&] { return eventFile.SaveAll(); };
+    services.formOpened = [&](tarv::Hwnd form) { actions.setNotifyWindow(form); };
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
     services.lockPath = tarv::SingleInstanceLock::defaultPath();

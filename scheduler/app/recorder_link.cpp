@@ -12,12 +12,16 @@ void TarvhookLink::setMacroTiming(std::uint16_t value) {
     SETMACROTIMING(value);
 }
 
-void TarvhookLink::getRecordFile(std::uint16_t client, const std::string& path) {
-    GETRECORDFILE(client, path.c_str());
+Status TarvhookLink::getRecordFile(std::uint16_t client, const std::string& path) {
+    if (GETRECORDFILE(client, path.c_str()) == 0)
+        return Error::withMessage(path + ": the recorder library could not read the macro file");
+    return {};
 }
 
-bool TarvhookLink::saveRecordFile(std::uint16_t client, const std::string& path) {
-    return SAVERECORDFILE(client, path.c_str()) != 0;
+Status TarvhookLink::saveRecordFile(std::uint16_t client, const std::string& path) {
+    if (SAVERECORDFILE(client, path.c_str()) == 0)
+        return Error::withMessage(path + ": the recorder library could not write the macro file");
+    return {};
 }
 
 void TarvhookLink::timePauseDone() {

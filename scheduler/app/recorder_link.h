@@ -2,6 +2,7 @@
 // which calls the form makes and in what order.
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/core/types.h"
 #include "scheduler/engine/timed_pause.h"
 
@@ -15,9 +16,10 @@ class RecorderLink : public TimedPauseReceiver {
     // RECORDERLOGON: the client number, 0 when refused.
     virtual std::uint16_t logOn(std::uint16_t slotCount, Hwnd mainWindow, std::uintptr_t instance) = 0;
     virtual void setMacroTiming(std::uint16_t value) = 0;
-    virtual void getRecordFile(std::uint16_t client, const std::string& path) = 0;
-    // SAVERECORDFILE: true when the macro file was written.
-    virtual bool saveRecordFile(std::uint16_t client, const std::string& path) = 0;
+    // GETRECORDFILE: fails when the library could not read the macro file (a missing one too).
+    virtual Status getRecordFile(std::uint16_t client, const std::string& path) = 0;
+    // SAVERECORDFILE: fails when the macro file was not written.
+    virtual Status saveRecordFile(std::uint16_t client, const std::string& path) = 0;
 };
 
 // The real library.
@@ -25,8 +27,8 @@ class TarvhookLink final : public RecorderLink {
   public:
     std::uint16_t logOn(std::uint16_t slotCount, Hwnd mainWindow, std::uintptr_t instance) override;
     void setMacroTiming(std::uint16_t value) override;
-    void getRecordFile(std::uint16_t client, const std::string& path) override;
-    bool saveRecordFile(std::uint16_t client, const std::string& path) override;
+    Status getRecordFile(std::uint16_t client, const std::string& path) override;
+    Status saveRecordFile(std::uint16_t client, const std::string& path) override;
     void timePauseDone() override;
 };
 

@@ -17,8 +17,7 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
         m_bAnotherCopyRunning = true;
         return false;
     }
-    if (m_services.loadAll)
-        m_services.loadAll();
+    Status loaded = m_services.loadAll ? m_services.loadAll() : Status{};
     theBaseData.m_hInstance = instance;
     // FIXME: the password file is read here once password protection exists; empty asks nothing.
     m_strPassword.clear();
@@ -33,6 +32,7 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     form.printer = m_services.printer;
     form.startShow = startShow;
     form.opened = m_services.formOpened;
+    form.eventFileLoad = std::move(loaded);
     {
         CEventForm eventForm(m_context, std::move(form));
         if (eventForm.Create())

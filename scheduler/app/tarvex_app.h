@@ -2,6 +2,7 @@
 // event form run modally; the program ends with the form.
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/ui/dialog.h"
 #include "scheduler/app/app_context.h"
 
@@ -20,8 +21,9 @@ class Printer;
 struct AppServices {
     RecorderLink* recorder = nullptr;
     EventRunner* runner = nullptr;
-    std::function<void()> loadAll;
-    std::function<void()> saveAll;
+    // LoadAll and SaveAll of the event file; their errors carry the text to show.
+    std::function<Status()> loadAll;
+    std::function<Status()> saveAll;
     std::function<void(Hwnd)> formOpened;
     std::string macroFilePath;
     std::string helpDirectory;

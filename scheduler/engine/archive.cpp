@@ -4,6 +4,32 @@
 
 namespace tarv {
 
+std::string_view describe(ArchiveError error) {
+    switch (error) {
+    case ArchiveError::None:
+        return "No error";
+    case ArchiveError::TooManyObjects:
+        return "There are too many events and macros to be saved";
+    case ArchiveError::TextTooLong:
+        return "An event or macro text is too long to be saved";
+    case ArchiveError::Truncated:
+        return "The file ends inside a record";
+    case ArchiveError::BadSchema:
+        return "A class in the file has a schema other than 1";
+    case ArchiveError::BadClassName:
+        return "A class name in the file is too long";
+    case ArchiveError::UnknownClass:
+        return "The file names a class other than CEvent and CMacro";
+    case ArchiveError::BadClassIndex:
+        return "A record names a class the file has not described";
+    case ArchiveError::BadObjectReference:
+        return "A record refers to an object the file has not given";
+    case ArchiveError::WrongClass:
+        return "A record holds an object of the wrong class";
+    }
+    return "The file breaks the event file's format";
+}
+
 namespace {
 
 constexpr std::uint8_t LONG_TEXT_MARK = 0xFF;

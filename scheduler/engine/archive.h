@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarv {
@@ -37,6 +38,9 @@ enum class ArchiveError {
     BadObjectReference,
     WrongClass,
 };
+
+// A sentence for the user (capitalised, without a final period).
+std::string_view describe(ArchiveError error);
 
 class ArchiveWriter final : public FieldArchive {
   public:

@@ -2,7 +2,7 @@
 // after every change and read once at start.
 #pragma once
 
-#include "platform/core/types.h"
+#include "platform/core/result.h"
 #include "scheduler/engine/archive.h"
 
 #include <cstdint>
@@ -17,61 +17,44 @@ class CBaseData;
 class CEvent;
 class CMacro;
 
-namespace ui {
-class Ui;
-}
-
 inline constexpr std::string_view EVENT_FILE_NAME = "tarvex.bin";
 inline constexpr std::string_view MACRO_FILE_NAME = "tarvex.tvm";
 
-// Has the recorder library write its macro file; bound to the library by the main form.
+// Has the recorder library write its macro file; bound to the library by the application.
 class MacroFileSaver {
   public:
     virtual ~MacroFileSaver();
-    virtual void saveRecordFile(std::uint16_t client, const std::string& path) = 0;
+    virtual Status saveRecordFile(std::uint16_t client, const std::string& path) = 0;
 };
 
 // The stream of the data root's two lists.
-std::optional<std::vector<std::uint8_t>> writeEventStream(CBaseData& data, ArchiveError* error = nullptr);
+Result<std::vector<std::uint8_t>> writeEventStream(CBaseData& data);
 
 struct EventLists {
     std::vector<std::unique_ptr<CEvent>> events;
     std::vector<std::unique_ptr<CMacro>> macros;
 };
-// Reads both lists, all or nothing.
-std::optional<EventLists> readEventStream(std::span<const std::uint8_t> bytes, ArchiveError* error = nullptr);
+// Reads both lists, all or nothing. An error's message is describe() of what broke the stream.
+Result<EventLists> readEventStream(std::span<const std::uint8_t> bytes);
 
-enum class LoadStatus {
-    Loaded,
-    // No file, or one that cannot be opened: the lists stay empty and nothing is said.
-    NotRead,
-    // The file breaks the format; it was moved aside (movedTo) and the lists stay empty.
-    Damaged,
-};
-
-struct LoadResult {
-    LoadStatus status = LoadStatus::NotRead;
-    // Where a damaged file now lies; empty when it could not be moved.
-    std::string movedTo;
-};
-
+// The errors of a save and a load carry the whole text the application shows the user.
 class EventFile {
   public:
-    // Files in the data directory; failures are shown through ui.
-    EventFile(CBaseData& data, ui::Ui& ui);
+    // Files in the data directory.
+    explicit EventFile(CBaseData& data);
     // Files in another directory.
-    EventFile(CBaseData& data, ui::Ui& ui, std::string directory);
+    EventFile(CBaseData& data, std::string directory);
 
     void setMacroFileSaver(MacroFileSaver* saver) { m_macroFileSaver = saver; }
-    // Owner of the error boxes: the main form.
-    void setOwnerWindow(Hwnd owner) { m_owner = owner; }
 
     // Does nothing unless the data is modified. The macro file is saved first; the event file
-    // is then replaced as a whole or not at all. On any failure a box says so and the data
-    // stays modified, so that the next change tries again. Returns whether the file was written.
-    bool SaveAll();
-    // Replaces the data root's lists with the file's.
-    LoadResult LoadAll();
+    // is then replaced as a whole or not at all. On any failure, of either file, the data stays
+    // modified, so that the next change tries again.
+    Status SaveAll();
+    // Replaces the data root's lists with the file's. A missing file leaves them as they are and
+    // is no error. A file that is there but cannot be read, or breaks the format, is moved aside
+    // so that no save can destroy it, and the lists are left empty.
+    Status LoadAll();
 
     std::string eventFilePath() const;
     std::string macroFilePath() const;
@@ -80,13 +63,13 @@ class EventFile {
     std::string directory() const;
 
     CBaseData& m_data;
-    ui::Ui& m_ui;
     std::optional<std::string> m_directory;
     MacroFileSaver* m_macroFileSaver = nullptr;
-    Hwnd m_owner = 0;
 };
 
-// The box the main form shows once, when it opens, after LoadAll found a damaged file.
-void showDamagedEventFileNotice(ui::Ui& ui, Hwnd owner, const LoadResult& result);
+// After the recorder library could not read the macro file at start: a file that is there is
+// moved aside, so that the next save cannot replace the macros it holds. No error when there
+// was no file; otherwise the error carries the text for the user.
+Status keepUnreadMacroFile(const std::string& path);
 
 } // namespace tarv

@@ -84,7 +84,10 @@ TEST_F(AppTest, ASecondStartShowsNothingAndReadsNothing) {
     AppServices services;
     services.recorder = &recorder;
     services.runner = &runner;
-    services.loadAll = [&] { ++loads; };
+    services.loadAll = [&] {
+        ++loads;
+        return Status{};
+    };
     services.lockPath = path;
     CTarvexApp app(context, services);
     EXPECT_FALSE(app.InitInstance("-MT5", ui::ShowCommand::Normal, 0));
@@ -102,7 +105,10 @@ TEST_F(AppTest, RunsTheFormModallyAfterLoadingAndEndsWithIt) {
     AppServices services;
     services.recorder = &recorder;
     services.runner = &runner;
-    services.loadAll = [&] { order.push_back("LoadAll"); };
+    services.loadAll = [&] {
+        order.push_back("LoadAll");
+        return Status{};
+    };
     services.lockPath = path;
     boxes.answerModal([&](ui::DialogWindow& form) {
         order.push_back("form " + form.caption());

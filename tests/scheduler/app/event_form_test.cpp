@@ -1,6 +1,9 @@
 #include "scheduler/engine/clock_tick.h"
 #include "scheduler/engine/macro_flags.h"
 #include "tests/scheduler/app/form_fixture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <cstdio>
 
 using namespace tarv;
 using namespace tarv::res;
@@ -49,8 +52,8 @@ TEST_F(FormTest, InitialisesInOrderAndStartsInTheNewEventState) {
 TEST_F(FormTest, NoTimingCallWithoutTimingAndARefusedLogOnEndsTheForm) {
     recorder.client = 0;
     start();
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"RECORDERLOGON 16", "GETRECORDFILE 0 /data/tarvex.tvm"}));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"RECORDERLOGON 16"})
+        << "without a client nothing more is asked of the library";
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const ui::MessageBox& box = boxes.boxes()[0];
     EXPECT_EQ(box.text, "Cannot load tarvhook.dll.\nTarvex cannot run.");
@@ -61,6 +64,74 @@ TEST_F(FormTest, NoTimingCallWithoutTimingAndARefusedLogOnEndsTheForm) {
     EXPECT_TRUE(w().isEnded());
     EXPECT_EQ(w().endCode(), 0);
     EXPECT_EQ(form->RunModal(), 0) << "the modal run ends as soon as it starts";
+}
+
+TEST_F(FormTest, AFailedSaveShowsItsTextAndTheFormGoesOn) {
+    addEvent("Backup", "old-command");
+    start();
+    saveResult = Error::withMessage("Could not open output file.\nData not saved.");
+    selectTitle("Backup");
+    boxes.answerBox(IDYES);
+    w().click(IDC_DELETE);
+    EXPECT_EQ(saves, 1);
+    ASSERT_EQ(boxes.boxes().size(), 2u) << "the question, then what the save said";
+    const ui::MessageBox& shown = boxes.boxes()[1];
+    EXPECT_EQ(shown.text, "Could not open output file.\nData not saved.");
+    EXPECT_EQ(shown.caption, kCaption);
+    EXPECT_EQ(shown.style, ui::MB_OK | ui::MB_ICONSTOP);
+    EXPECT_EQ(shown.owner, form->hwnd());
+    EXPECT_FALSE(w().isEnded());
+}
+
+TEST_F(FormTest, FilesUnreadAtStartAreReportedOnceTheFormIsUp) {
+    ScratchDirectory data;
+    struct Case {
+        const char* what;
+        Status eventFileLoad;
+        bool macroFileThere;
+        bool macroFileRead;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"all read", {}, true, true, {}},
+        {"first start: no macro file", {}, false, false, {}},
+        {"damaged event file",
+         Error::withMessage("The event file could not be read."),
+         false,
+         false,
+         {"The event file could not be read."}},
+        {"macro file there but unread", {}, true, false, {"The macro file could not be read."}},
+        {"both",
+         Error::withMessage("The event file could not be read."),
+         true,
+         false,
+         {"The event file could not be read.", "The macro file could not be read."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        macroFilePath = data.file("tarvex.tvm");
+        std::remove((macroFilePath + ".damaged").c_str());
+        if (c.macroFileThere)
+            test::writeBytes(macroFilePath, {1, 2, 3});
+        eventFileLoad = c.eventFileLoad;
+        recorder.recordFileRead = c.macroFileRead ? Status{} : Error::withMessage("unread");
+        boxes.clearBoxes();
+        form.reset();
+        theBaseData.clear();
+        start();
+        std::vector<std::string> shown;
+        for (const ui::MessageBox& box : boxes.boxes()) {
+            shown.push_back(box.text.substr(0, box.text.find('\n')));
+            EXPECT_EQ(box.caption, kCaption);
+            EXPECT_EQ(box.style, ui::MB_OK | ui::MB_ICONSTOP);
+        }
+        EXPECT_EQ(shown, c.texts);
+        if (c.macroFileThere && !c.macroFileRead) {
+            EXPECT_EQ(test::readBytes(macroFilePath + ".damaged"), (std::vector<std::uint8_t>{1, 2, 3}))
+                << "the next save cannot replace the macros it holds";
+            EXPECT_NE(boxes.boxes().back().text.find(macroFilePath + ".damaged"), std::string::npos);
+        }
+        std::remove(macroFilePath.c_str());
+    }
 }
 
 TEST_F(FormTest, SaveWithACaseDifferentTitleOverwritesAndRenames) {

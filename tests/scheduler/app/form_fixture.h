@@ -35,10 +35,12 @@ struct FakeRecorder : RecorderLink {
     void setMacroTiming(std::uint16_t value) override {
         calls.push_back("SETMACROTIMING " + std::to_string(value));
     }
-    void getRecordFile(std::uint16_t c, const std::string& path) override {
+    Status getRecordFile(std::uint16_t c, const std::string& path) override {
         calls.push_back("GETRECORDFILE " + std::to_string(c) + " " + path);
+        return recordFileRead;
     }
-    bool saveRecordFile(std::uint16_t, const std::string&) override { return true; }
+    Status saveRecordFile(std::uint16_t, const std::string&) override { return {}; }
+    Status recordFileRead;
     void timePauseDone() override { calls.push_back("TIMEPAUSEDONE"); }
 };
 
@@ -81,8 +83,12 @@ class FormTest : public ::testing::Test {
         FormServices services;
         services.recorder = &recorder;
         services.runner = &runner;
-        services.saveAll = [this] { ++saves; };
-        services.macroFilePath = "/data/tarvex.tvm";
+        services.saveAll = [this] {
+            ++saves;
+            return saveResult;
+        };
+        services.eventFileLoad = eventFileLoad;
+        services.macroFilePath = macroFilePath;
         services.helpDirectory = "/help";
         services.startShow = startShow;
         form = std::make_unique<CEventForm>(context, std::move(services));
@@ -113,6 +119,9 @@ class FormTest : public ::testing::Test {
     FakeRecorder recorder;
     FakeRunner runner;
     int saves = 0;
+    Status saveResult;
+    Status eventFileLoad;
+    std::string macroFilePath = "/data/tarvex.tvm";
     ui::ShowCommand startShow = ui::ShowCommand::Normal;
     std::unique_ptr<CEventForm> form;
 };

@@ -1,12 +1,12 @@
 #include "scheduler/engine/event_file.h"
 
-#include "platform/ui/scripted/scripted_ui.h"
 #include "scheduler/engine/base_data.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -63,10 +63,9 @@ std::unique_ptr<CMacro> macro(std::string name, std::int32_t slot, std::string c
 }
 
 std::vector<std::uint8_t> streamOf(CBaseData& data) {
-    ArchiveError error = ArchiveError::None;
-    auto bytes = writeEventStream(data, &error);
-    EXPECT_EQ(error, ArchiveError::None);
-    return bytes.value_or(std::vector<std::uint8_t>{});
+    Result<std::vector<std::uint8_t>> bytes = writeEventStream(data);
+    EXPECT_TRUE(bytes) << bytes.error().message;
+    return bytes ? *bytes : std::vector<std::uint8_t>{};
 }
 
 // A root with something in every field, for round trips and damage.
@@ -129,9 +128,9 @@ TEST(EventStream, LongTextsTakeAWordLength) {
         EXPECT_EQ(back->events.front()->m_strTitle.size(), length);
     }
     data.m_events.front()->m_strTitle.assign(0xFFFF, 'z');
-    ArchiveError error = ArchiveError::None;
-    EXPECT_FALSE(writeEventStream(data, &error));
-    EXPECT_EQ(error, ArchiveError::TextTooLong);
+    Result<std::vector<std::uint8_t>> tooLong = writeEventStream(data);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error().message, describe(ArchiveError::TextTooLong));
 }
 
 TEST(EventStream, OneIndexCounterRunsOverBothLists) {
@@ -157,20 +156,21 @@ TEST(EventStream, AFileNeedingMoreThanTheLastIndexCannotBeWritten) {
     CBaseData data;
     for (int i = 0; i < 32765; ++i)
         data.addEvent(std::make_unique<CEvent>());
-    ArchiveError error = ArchiveError::None;
-    auto full = writeEventStream(data, &error);
+    auto full = writeEventStream(data);
     ASSERT_TRUE(full);
     auto back = readEventStream(*full);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->events.size(), 32765u);
 
     data.addMacro(macro("one too many", 1));
-    EXPECT_FALSE(writeEventStream(data, &error));
-    EXPECT_EQ(error, ArchiveError::TooManyObjects);
+    Result<std::vector<std::uint8_t>> withMacro = writeEventStream(data);
+    ASSERT_FALSE(withMacro);
+    EXPECT_EQ(withMacro.error().message, describe(ArchiveError::TooManyObjects));
     data.m_macros.clear();
     data.addEvent(std::make_unique<CEvent>());
-    EXPECT_FALSE(writeEventStream(data, &error));
-    EXPECT_EQ(error, ArchiveError::TooManyObjects);
+    Result<std::vector<std::uint8_t>> withEvent = writeEventStream(data);
+    ASSERT_FALSE(withEvent);
+    EXPECT_EQ(withEvent.error().message, describe(ArchiveError::TooManyObjects));
 }
 
 TEST(EventStream, ReadsBackEveryField) {
@@ -252,28 +252,29 @@ TEST(EventStream, RefusesWhatBreaksTheReadingRules) {
         {"empty file", {}, ArchiveError::Truncated},
     };
     for (const Case& c : cases) {
-        ArchiveError error = ArchiveError::None;
-        EXPECT_FALSE(readEventStream(c.bytes, &error)) << c.what;
-        EXPECT_EQ(error, c.error) << c.what;
+        Result<EventLists> lists = readEventStream(c.bytes);
+        ASSERT_FALSE(lists) << c.what;
+        EXPECT_EQ(lists.error().message, describe(c.error)) << c.what;
     }
 }
 
 class EventFileTest : public ::testing::Test {
   protected:
     struct RecordingSaver final : MacroFileSaver {
-        void saveRecordFile(std::uint16_t client, const std::string& path) override {
+        Status saveRecordFile(std::uint16_t client, const std::string& path) override {
             calls.push_back(std::to_string(client) + " " + path);
             eventFileExisted.push_back(access(eventFile.c_str(), F_OK) == 0);
+            return result;
         }
         std::string eventFile;
         std::vector<std::string> calls;
         std::vector<bool> eventFileExisted;
+        Status result;
     };
 
     void SetUp() override { m_saver.eventFile = m_directory.file("tarvex.bin"); }
 
     ScratchDirectory m_directory;
-    ui::ScriptedUi m_ui;
     RecordingSaver m_saver;
 };
 
@@ -281,7 +282,7 @@ TEST_F(EventFileTest, SavesOnlyChangesAndTheMacroFileFirst) {
     CBaseData data;
     data.m_nRecorderClient = 7;
     data.addEvent(backupEvent());
-    EventFile file(data, m_ui, m_directory.path());
+    EventFile file(data, m_directory.path());
     file.setMacroFileSaver(&m_saver);
 
     EXPECT_TRUE(file.SaveAll());
@@ -300,7 +301,6 @@ TEST_F(EventFileTest, SavesOnlyChangesAndTheMacroFileFirst) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(m_directory.names(), std::vector<std::string>{"tarvex.bin"})
         << "no temporary file stays behind";
-    EXPECT_TRUE(m_ui.boxes().empty());
 
     // Deleting the last event writes a file that says so.
     data.removeEvent(0);
@@ -312,29 +312,28 @@ TEST_F(EventFileTest, SavesOnlyChangesAndTheMacroFileFirst) {
 TEST_F(EventFileTest, ACreateFailureKeepsTheChangesAndSaysSo) {
     std::string blocked = m_directory.file("not-a-directory");
     test::writeBytes(blocked, hex("00"));
-    CBaseData data;
-    data.addEvent(backupEvent());
-    data.m_bModified = 1;
-    EventFile file(data, m_ui, blocked);
-    file.setMacroFileSaver(&m_saver);
-    file.setOwnerWindow(42);
+    for (const std::string& folder : {blocked, blocked + "/below"}) {
+        SCOPED_TRACE(folder);
+        CBaseData data;
+        data.addEvent(backupEvent());
+        data.m_bModified = 1;
+        EventFile file(data, folder);
+        file.setMacroFileSaver(&m_saver);
+        m_saver.calls.clear();
 
-    EXPECT_FALSE(file.SaveAll());
-    EXPECT_EQ(data.m_bModified, 1);
-    EXPECT_EQ(m_saver.calls.size(), 1u) << "the macro file was written all the same";
-    ASSERT_EQ(m_ui.boxes().size(), 1u);
-    const ui::MessageBox& box = m_ui.boxes()[0];
-    EXPECT_EQ(box.text, "Could not open output file.\nData not saved.");
-    EXPECT_EQ(box.caption, "Tarvex Plus For Windows 1.05");
-    EXPECT_EQ(box.owner, 42);
-    EXPECT_EQ(box.style, ui::MB_OK | ui::MB_ICONSTOP);
+        Status saved = file.SaveAll();
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().message, "Could not open output file.\nData not saved.");
+        EXPECT_EQ(data.m_bModified, 1);
+        EXPECT_EQ(m_saver.calls.size(), 1u) << "the macro file had its try all the same";
+    }
 }
 
 TEST_F(EventFileTest, AWriteFailureLeavesTheOldFileWhole) {
     CBaseData data;
     data.addEvent(backupEvent());
     data.m_bModified = 1;
-    EventFile file(data, m_ui, m_directory.path());
+    EventFile file(data, m_directory.path());
     ASSERT_TRUE(file.SaveAll());
     std::vector<std::uint8_t> before = test::readBytes(file.eventFilePath());
 
@@ -347,20 +346,46 @@ TEST_F(EventFileTest, AWriteFailureLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = before.size() + 10;
     setrlimit(RLIMIT_FSIZE, &small);
-    bool saved = file.SaveAll();
+    Status saved = file.SaveAll();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
 
-    EXPECT_FALSE(saved);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message, "Could not write the event file (File too large).\nData not saved.");
     EXPECT_EQ(data.m_bModified, 1);
     EXPECT_EQ(test::readBytes(file.eventFilePath()), before);
     EXPECT_EQ(m_directory.names(), std::vector<std::string>{"tarvex.bin"});
-    ASSERT_EQ(m_ui.boxes().size(), 1u);
-    EXPECT_EQ(m_ui.boxes()[0].text, "Could not write the event file (File too large).\nData not saved.");
-    EXPECT_EQ(m_ui.boxes()[0].style, ui::MB_OK | ui::MB_ICONSTOP);
 
     EXPECT_TRUE(file.SaveAll()) << "the next try succeeds";
     EXPECT_EQ(test::readBytes(file.eventFilePath()), streamOf(data));
+}
+
+TEST_F(EventFileTest, AMacroFileThatWasNotWrittenIsReportedAndTriedAgain) {
+    CBaseData data;
+    data.addEvent(backupEvent());
+    data.m_bModified = 1;
+    EventFile file(data, m_directory.path());
+    file.setMacroFileSaver(&m_saver);
+    m_saver.result = Error::withMessage("SAVERECORDFILE failed");
+
+    Status saved = file.SaveAll();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message, "Could not write the macro file.\nMacros not saved.");
+    EXPECT_EQ(test::readBytes(file.eventFilePath()), streamOf(data)) << "the events are saved all the same";
+    EXPECT_EQ(data.m_bModified, 1) << "the next change saves both again";
+
+    // Both files failing: the user hears of both.
+    EventFile nowhere(data, m_directory.file("tarvex.bin"));
+    nowhere.setMacroFileSaver(&m_saver);
+    Status neither = nowhere.SaveAll();
+    ASSERT_FALSE(neither);
+    EXPECT_EQ(
+        neither.error().message,
+        "Could not open output file.\nData not saved.\n\nCould not write the macro file.\nMacros not saved.");
+
+    m_saver.result = {};
+    EXPECT_TRUE(file.SaveAll());
+    EXPECT_EQ(data.m_bModified, 0);
 }
 
 TEST_F(EventFileTest, TooManyObjectsFailTheSaveWithoutTouchingTheFile) {
@@ -368,24 +393,23 @@ TEST_F(EventFileTest, TooManyObjectsFailTheSaveWithoutTouchingTheFile) {
     for (int i = 0; i < 32766; ++i)
         data.addEvent(std::make_unique<CEvent>());
     data.m_bModified = 1;
-    EventFile file(data, m_ui, m_directory.path());
-    EXPECT_FALSE(file.SaveAll());
+    EventFile file(data, m_directory.path());
+    Status saved = file.SaveAll();
+    ASSERT_FALSE(saved);
     EXPECT_EQ(data.m_bModified, 1);
     EXPECT_TRUE(m_directory.names().empty());
-    ASSERT_EQ(m_ui.boxes().size(), 1u);
-    EXPECT_EQ(m_ui.boxes()[0].text, "There are too many events and macros to be saved.\nData not saved.");
+    EXPECT_EQ(saved.error().message, "There are too many events and macros to be saved.\nData not saved.");
 }
 
 TEST_F(EventFileTest, LoadsWhatWasSaved) {
     CBaseData data;
     fillVariedRoot(data);
     data.m_bModified = 1;
-    ASSERT_TRUE(EventFile(data, m_ui, m_directory.path()).SaveAll());
+    ASSERT_TRUE(EventFile(data, m_directory.path()).SaveAll());
 
     CBaseData loaded;
     loaded.addEvent(backupEvent());
-    LoadResult result = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
-    EXPECT_EQ(result.status, LoadStatus::Loaded);
+    ASSERT_TRUE(EventFile(loaded, m_directory.path()).LoadAll());
     EXPECT_EQ(loaded.m_events.size(), 2u) << "the file's lists replace what was there";
     EXPECT_EQ(streamOf(loaded), streamOf(data));
     EXPECT_EQ(loaded.m_bModified, 0);
@@ -393,12 +417,10 @@ TEST_F(EventFileTest, LoadsWhatWasSaved) {
 
 TEST_F(EventFileTest, AMissingFileStartsEmptyWithoutAWord) {
     CBaseData data;
-    EventFile file(data, m_ui, m_directory.path());
-    LoadResult result = file.LoadAll();
-    EXPECT_EQ(result.status, LoadStatus::NotRead);
+    EventFile file(data, m_directory.path());
+    EXPECT_TRUE(file.LoadAll());
     EXPECT_TRUE(data.m_events.empty());
-    showDamagedEventFileNotice(m_ui, 1, result);
-    EXPECT_TRUE(m_ui.boxes().empty());
+    EXPECT_TRUE(m_directory.names().empty());
 }
 
 TEST_F(EventFileTest, AFileCutShortAnywhereLoadsNothingAndIsKeptAside) {
@@ -410,15 +432,14 @@ TEST_F(EventFileTest, AFileCutShortAnywhereLoadsNothingAndIsKeptAside) {
         std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         test::writeBytes(path, prefix);
         CBaseData loaded;
-        LoadResult result = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
-        ASSERT_EQ(result.status, LoadStatus::Damaged) << "cut at " << length;
+        ASSERT_FALSE(EventFile(loaded, m_directory.path()).LoadAll()) << "cut at " << length;
         EXPECT_TRUE(loaded.m_events.empty() && loaded.m_macros.empty()) << "cut at " << length;
-        EXPECT_EQ(test::readBytes(result.movedTo), prefix) << "cut at " << length;
-        std::remove(result.movedTo.c_str());
+        EXPECT_EQ(test::readBytes(path + ".damaged"), prefix) << "cut at " << length;
+        std::remove((path + ".damaged").c_str());
     }
     test::writeBytes(path, bytes);
     CBaseData loaded;
-    EXPECT_EQ(EventFile(loaded, m_ui, m_directory.path()).LoadAll().status, LoadStatus::Loaded);
+    EXPECT_TRUE(EventFile(loaded, m_directory.path()).LoadAll());
 }
 
 TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
@@ -431,31 +452,66 @@ TEST_F(EventFileTest, ADamagedFileIsKeptAsideAndReportedOnce) {
     test::writeBytes(path, damaged);
 
     CBaseData loaded;
-    LoadResult result = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
-    EXPECT_EQ(result.status, LoadStatus::Damaged);
+    Status result = EventFile(loaded, m_directory.path()).LoadAll();
+    ASSERT_FALSE(result);
     EXPECT_TRUE(loaded.m_events.empty()) << "no partial event list";
     EXPECT_TRUE(loaded.m_macros.empty());
-    EXPECT_EQ(result.movedTo, path + ".damaged");
-    EXPECT_EQ(test::readBytes(result.movedTo), damaged);
+    EXPECT_EQ(test::readBytes(path + ".damaged"), damaged);
     EXPECT_EQ(access(path.c_str(), F_OK), -1);
-
-    showDamagedEventFileNotice(m_ui, 9, result);
-    ASSERT_EQ(m_ui.boxes().size(), 1u);
-    EXPECT_EQ(m_ui.boxes()[0].owner, 9);
-    EXPECT_EQ(m_ui.boxes()[0].caption, "Tarvex Plus For Windows 1.05");
-    EXPECT_NE(m_ui.boxes()[0].text.find(path + ".damaged"), std::string::npos) << m_ui.boxes()[0].text;
+    EXPECT_EQ(result.error().message, "The event file could not be read.\n" +
+                                          std::string(describe(ArchiveError::Truncated)) +
+                                          ".\nIt was kept as\n" + path +
+                                          ".damaged.\nTarvex Plus starts with no events and no macros.");
 
     // The next save cannot destroy it, and a second damaged file finds a name of its own.
     loaded.addEvent(backupEvent());
     loaded.m_bModified = 1;
-    ASSERT_TRUE(EventFile(loaded, m_ui, m_directory.path()).SaveAll());
-    EXPECT_EQ(test::readBytes(result.movedTo), damaged);
+    ASSERT_TRUE(EventFile(loaded, m_directory.path()).SaveAll());
+    EXPECT_EQ(test::readBytes(path + ".damaged"), damaged);
     test::writeBytes(path, hex("01 00 FF FF 02 00"));
-    LoadResult again = EventFile(loaded, m_ui, m_directory.path()).LoadAll();
-    EXPECT_EQ(again.status, LoadStatus::Damaged);
-    EXPECT_EQ(again.movedTo, path + ".damaged-2");
+    Status again = EventFile(loaded, m_directory.path()).LoadAll();
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().message.find(path + ".damaged-2."), std::string::npos) << again.error().message;
     EXPECT_TRUE(loaded.m_events.empty());
-    EXPECT_EQ(test::readBytes(result.movedTo), damaged);
+    EXPECT_EQ(test::readBytes(path + ".damaged"), damaged);
+}
+
+TEST_F(EventFileTest, AFileThatIsThereButCannotBeReadIsKeptAsideAndReported) {
+    std::string path = m_directory.file("tarvex.bin");
+    struct Case {
+        const char* what;
+        int (*make)(const char* path);
+    } cases[] = {
+        {"a directory", [](const char* at) { return mkdir(at, 0700); }},
+        // Opening a FIFO for reading would wait for a writer: the start must not hang on one.
+        {"a FIFO", [](const char* at) { return mkfifo(at, 0600); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(path.c_str()), 0);
+        CBaseData loaded;
+        loaded.addEvent(backupEvent());
+        Status result = EventFile(loaded, m_directory.path()).LoadAll();
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(loaded.m_events.empty());
+        EXPECT_NE(result.error().message.find("not a regular file"), std::string::npos)
+            << result.error().message;
+        EXPECT_EQ(access(path.c_str(), F_OK), -1) << "moved aside, so that the next save can write";
+        EXPECT_EQ(access((path + ".damaged").c_str(), F_OK), 0);
+        std::filesystem::remove_all(path + ".damaged");
+    }
+}
+
+TEST_F(EventFileTest, AnUnreadMacroFileIsKeptAsideOnlyWhenItIsThere) {
+    std::string path = m_directory.file("tarvex.tvm");
+    EXPECT_TRUE(keepUnreadMacroFile(path)) << "no file: the first start";
+    test::writeBytes(path, hex("01 02 03"));
+    Status kept = keepUnreadMacroFile(path);
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(test::readBytes(path + ".damaged"), hex("01 02 03"));
+    EXPECT_EQ(kept.error().message.rfind("The macro file could not be read.\n", 0), 0u)
+        << kept.error().message;
+    EXPECT_NE(kept.error().message.find(path + ".damaged."), std::string::npos);
 }
 
 } // namespace
