@@ -60,7 +60,8 @@ TEST(SingleInstance, ProgramsStartedByTheHolderDoNotKeepTheLock) {
         // An event's command outlives the scheduler; it must not keep a restart from running.
         char shell[] = "/bin/sh";
         char dashC[] = "-c";
-        char command[] = "sleep 30";
+        // exec: the killed process is the one holding the test's output open.
+        char command[] = "exec sleep 30";
         char* argv[] = {shell, dashC, command, nullptr};
         ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ), 0);
     }
