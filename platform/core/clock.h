@@ -1,6 +1,7 @@
 // The clock port: local wall time to the second and a wrapping millisecond tick.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -13,13 +14,20 @@ class Clock {
     virtual std::time_t now() const = 0;
     // Milliseconds since an arbitrary start, wrapping at 2^32 like GetTickCount.
     virtual std::uint32_t tickCount() const = 0;
+    // The same two clocks to the nanosecond: now() is the whole seconds of wallTime(), and
+    // tickCount() the whole milliseconds of monotonicTime(), cut to 32 bits. Timers that must
+    // meet a wall-clock second, or the exact millisecond a tick begins, start from these.
+    virtual std::chrono::nanoseconds wallTime() const = 0;
+    virtual std::chrono::nanoseconds monotonicTime() const = 0;
 };
 
-// The system clock and the monotonic clock.
+// The system clock and the monotonic clock (CLOCK_REALTIME and CLOCK_MONOTONIC).
 class SystemClock final : public Clock {
   public:
     std::time_t now() const override;
     std::uint32_t tickCount() const override;
+    std::chrono::nanoseconds wallTime() const override;
+    std::chrono::nanoseconds monotonicTime() const override;
 };
 
 // Local calendar fields of a time (localtime_r).

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tarv {
@@ -29,6 +31,15 @@ EventLoop::TimerId PollEventLoop::startTimer(std::uint32_t intervalMs, TimerMode
     TimerId id = m_nextId++;
     auto interval = std::chrono::milliseconds(intervalMs);
     m_timers[id] = Timer{std::chrono::steady_clock::now() + interval, interval, mode, std::move(callback)};
+    return id;
+}
+
+EventLoop::TimerId PollEventLoop::startTimerAt(std::chrono::nanoseconds monotonicDue,
+                                               std::function<void()> callback) {
+    TimerId id = m_nextId++;
+    // The steady clock is CLOCK_MONOTONIC, the clock the due moment is given on.
+    TimePoint due(std::chrono::duration_cast<TimePoint::duration>(monotonicDue));
+    m_timers[id] = Timer{due, std::chrono::milliseconds(0), TimerMode::SingleShot, std::move(callback)};
     return id;
 }
 
@@ -64,12 +75,14 @@ void PollEventLoop::runPosted() {
 
 void PollEventLoop::runDueTimers() {
     auto now = std::chrono::steady_clock::now();
-    std::vector<TimerId> due;
+    std::vector<std::pair<TimePoint, TimerId>> due;
     for (auto& [id, timer] : m_timers) {
         if (timer.due <= now)
-            due.push_back(id);
+            due.emplace_back(timer.due, id);
     }
-    for (TimerId id : due) {
+    // Timers that came due together fire in the order of their moments, then of their start.
+    std::sort(due.begin(), due.end());
+    for (auto [moment, id] : due) {
         auto it = m_timers.find(id);
         if (it == m_timers.end())
             continue;

@@ -15,6 +15,7 @@ class PollEventLoop final : public EventLoop {
     ~PollEventLoop() override;
 
     TimerId startTimer(std::uint32_t intervalMs, TimerMode mode, std::function<void()> callback) override;
+    TimerId startTimerAt(std::chrono::nanoseconds monotonicDue, std::function<void()> callback) override;
     void stopTimer(TimerId id) override;
     WatchId watchReadable(int fd, std::function<void()> onReadable) override;
     void unwatch(WatchId id) override;

@@ -36,6 +36,7 @@ class DetachedInputPort final : public InputPortBase {
 class IdleEventLoop final : public EventLoop {
   public:
     TimerId startTimer(std::uint32_t, TimerMode, std::function<void()>) override { return m_nextId++; }
+    TimerId startTimerAt(std::chrono::nanoseconds, std::function<void()>) override { return m_nextId++; }
     void stopTimer(TimerId) override {}
     WatchId watchReadable(int, std::function<void()>) override { return m_nextId++; }
     void unwatch(WatchId) override {}

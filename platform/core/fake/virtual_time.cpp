@@ -1,5 +1,6 @@
 #include "platform/core/fake/virtual_time.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarv::fake {
@@ -7,7 +8,17 @@ namespace tarv::fake {
 EventLoop::TimerId VirtualEventLoop::startTimer(std::uint32_t intervalMs, TimerMode mode,
                                                 std::function<void()> callback) {
     TimerId id = m_nextId++;
-    m_timers[id] = Timer{m_elapsed + intervalMs, intervalMs, mode, std::move(callback)};
+    const std::int64_t interval = std::int64_t{intervalMs} * 1000000;
+    m_timers[id] = Timer{m_elapsed + interval, interval, mode, std::move(callback)};
+    return id;
+}
+
+EventLoop::TimerId VirtualEventLoop::startTimerAt(std::chrono::nanoseconds monotonicDue,
+                                                  std::function<void()> callback) {
+    TimerId id = m_nextId++;
+    const std::int64_t ahead = (monotonicDue - m_clock.monotonicTime()).count();
+    m_timers[id] =
+        Timer{m_elapsed + std::max<std::int64_t>(ahead, 0), 0, TimerMode::SingleShot, std::move(callback)};
     return id;
 }
 
@@ -37,9 +48,9 @@ void VirtualEventLoop::pump() {
     }
 }
 
-void VirtualEventLoop::advance(std::uint32_t ms) {
+void VirtualEventLoop::advance(std::chrono::nanoseconds elapsed) {
     pump();
-    std::uint64_t target = m_elapsed + ms;
+    const std::int64_t target = m_elapsed + elapsed.count();
     for (;;) {
         // The earliest due timer; ties go to the one started first.
         auto next = m_timers.end();
@@ -49,20 +60,28 @@ void VirtualEventLoop::advance(std::uint32_t ms) {
         }
         if (next == m_timers.end())
             break;
-        m_clock.advance(static_cast<std::uint32_t>(next->second.due - m_elapsed));
-        m_elapsed = next->second.due;
+        // A timer that fell due during a stall fires late, with the clock where it is.
+        if (next->second.due > m_elapsed) {
+            m_clock.advance(std::chrono::nanoseconds(next->second.due - m_elapsed));
+            m_elapsed = next->second.due;
+        }
         std::function<void()> callback = next->second.callback;
         if (next->second.mode == TimerMode::SingleShot) {
             m_timers.erase(next);
         } else {
             // A zero interval would fire forever within one advance; treat it as 1 ms.
-            next->second.due = m_elapsed + (next->second.interval ? next->second.interval : 1);
+            next->second.due = m_elapsed + (next->second.interval ? next->second.interval : 1000000);
         }
         callback();
         pump();
     }
-    m_clock.advance(static_cast<std::uint32_t>(target - m_elapsed));
+    m_clock.advance(std::chrono::nanoseconds(target - m_elapsed));
     m_elapsed = target;
+}
+
+void VirtualEventLoop::stall(std::chrono::nanoseconds busy) {
+    m_clock.advance(busy);
+    m_elapsed += busy.count();
 }
 
 void VirtualEventLoop::signalReadable(int fd) {

@@ -4,11 +4,21 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace tarv {
 
 QtEventLoop::QtEventLoop() = default;
 
 QtEventLoop::~QtEventLoop() {
+    delete m_timerNotifier;
+    if (m_timerFd >= 0)
+        close(m_timerFd);
     for (auto& [id, timer] : m_timers)
         delete timer;
     for (auto& [id, notifier] : m_watches)
@@ -33,7 +43,68 @@ EventLoop::TimerId QtEventLoop::startTimer(std::uint32_t intervalMs, TimerMode m
     return id;
 }
 
+EventLoop::TimerId QtEventLoop::startTimerAt(std::chrono::nanoseconds monotonicDue,
+                                             std::function<void()> callback) {
+    if (m_timerFd < 0) {
+        m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        // Without a timer descriptor the moment is met to the millisecond instead.
+        if (m_timerFd < 0) {
+            auto ahead = std::chrono::ceil<std::chrono::milliseconds>(
+                monotonicDue - std::chrono::steady_clock::now().time_since_epoch());
+            return startTimer(static_cast<std::uint32_t>(std::max<std::int64_t>(ahead.count(), 0)),
+                              TimerMode::SingleShot, std::move(callback));
+        }
+        m_timerNotifier = new QSocketNotifier(m_timerFd, QSocketNotifier::Read);
+        QObject::connect(m_timerNotifier, &QSocketNotifier::activated, &m_context,
+                         [this] { firePreciseTimers(); });
+    }
+    TimerId id = m_nextId++;
+    m_preciseTimers[id] = PreciseTimer{monotonicDue, std::move(callback)};
+    armPreciseTimer();
+    return id;
+}
+
+void QtEventLoop::armPreciseTimer() {
+    itimerspec spec{};
+    if (!m_preciseTimers.empty()) {
+        std::chrono::nanoseconds earliest = m_preciseTimers.begin()->second.due;
+        for (const auto& [id, timer] : m_preciseTimers)
+            earliest = std::min(earliest, timer.due);
+        // Zero would disarm the descriptor: a moment at or before the clock's start is 1 ns.
+        earliest = std::max(earliest, std::chrono::nanoseconds(1));
+        spec.it_value.tv_sec = static_cast<time_t>(earliest.count() / 1000000000);
+        spec.it_value.tv_nsec = static_cast<long>(earliest.count() % 1000000000);
+    }
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void QtEventLoop::firePreciseTimers() {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] auto got = read(m_timerFd, &expirations, sizeof expirations);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::vector<std::pair<std::chrono::nanoseconds, TimerId>> due;
+    for (const auto& [id, timer] : m_preciseTimers) {
+        if (timer.due <= now)
+            due.emplace_back(timer.due, id);
+    }
+    std::sort(due.begin(), due.end());
+    for (auto [moment, id] : due) {
+        auto found = m_preciseTimers.find(id);
+        // An earlier callback may have stopped it.
+        if (found == m_preciseTimers.end())
+            continue;
+        std::function<void()> callback = std::move(found->second.callback);
+        m_preciseTimers.erase(found);
+        callback();
+    }
+    armPreciseTimer();
+}
+
 void QtEventLoop::stopTimer(TimerId id) {
+    if (m_preciseTimers.erase(id)) {
+        armPreciseTimer();
+        return;
+    }
     auto found = m_timers.find(id);
     if (found == m_timers.end())
         return;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace tarv;
 
@@ -56,6 +59,54 @@ TEST(VirtualEventLoop, TimerStartedFromACallbackCountsFromThen) {
     });
     loop.advance(500);
     EXPECT_EQ(firedAt, 150u);
+}
+
+TEST(VirtualEventLoop, TimersAtAMomentFireToTheNanosecond) {
+    using namespace std::chrono;
+    fake::VirtualEventLoop loop;
+    loop.clock().setTickCount(5000);
+    const nanoseconds start = loop.clock().monotonicTime();
+    std::vector<std::pair<char, nanoseconds>> fired;
+    auto note = [&](char name) {
+        return [&, name] { fired.emplace_back(name, loop.clock().monotonicTime()); };
+    };
+    loop.startTimerAt(start + microseconds(2500), note('b'));
+    loop.startTimerAt(start + nanoseconds(1), note('a'));
+    EventLoop::TimerId stopped = loop.startTimerAt(start + microseconds(1000), note('x'));
+    loop.stopTimer(stopped);
+    loop.startTimerAt(start - seconds(1), note('p'));
+
+    loop.advance(nanoseconds(0));
+    loop.advance(microseconds(2500) - nanoseconds(1));
+    EXPECT_EQ(loop.clock().tickCount(), 5002u);
+    EXPECT_EQ(fired.size(), 2u) << "not a nanosecond early";
+    loop.advance(nanoseconds(1));
+    const std::vector<std::pair<char, nanoseconds>> expected = {
+        {'p', start}, {'a', start + nanoseconds(1)}, {'b', start + microseconds(2500)}};
+    EXPECT_EQ(fired, expected) << "a moment already past fires at once; a stopped one never";
+    EXPECT_EQ(loop.activeTimers(), 0u);
+}
+
+// Real time: each fires at or after its moment, in the order of the moments.
+TEST(PollEventLoop, TimersAtAMomentNeverFireEarly) {
+    using namespace std::chrono;
+    PollEventLoop loop;
+    SystemClock clock;
+    const nanoseconds start = clock.monotonicTime();
+    std::vector<std::pair<char, bool>> fired;
+    auto at = [&](char name, nanoseconds due) {
+        return loop.startTimerAt(due,
+                                 [&, name, due] { fired.emplace_back(name, clock.monotonicTime() >= due); });
+    };
+    at('c', start + microseconds(3200));
+    at('a', start + microseconds(700));
+    at('b', start + microseconds(1900));
+    loop.stopTimer(at('x', start + microseconds(1000)));
+    auto deadline = steady_clock::now() + seconds(10);
+    while (fired.size() < 3 && steady_clock::now() < deadline)
+        loop.processEvents(100);
+    const std::vector<std::pair<char, bool>> expected = {{'a', true}, {'b', true}, {'c', true}};
+    EXPECT_EQ(fired, expected);
 }
 
 TEST(PollEventLoop, RunsPostedWorkTimersAndWatches) {

@@ -1,3 +1,4 @@
+#include "platform/core/clock.h"
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "tests/platform/ui/qt_test_app.h"
@@ -7,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using namespace tarv;
@@ -74,4 +80,36 @@ TEST(QtEventLoop, TimersAndWatches) {
     loop.unwatch(watch);
     close(fds[0]);
     close(fds[1]);
+}
+
+// Real time on Qt's loop: each fires at or after its moment, in the order of the moments, also
+// when a callback starts or stops another.
+TEST(QtEventLoop, TimersAtAMomentNeverFireEarly) {
+    using namespace std::chrono;
+    offscreenApp();
+    QtEventLoop loop;
+    SystemClock clock;
+    const nanoseconds start = clock.monotonicTime();
+    std::vector<std::pair<char, bool>> fired;
+    std::function<EventLoop::TimerId(char, nanoseconds)> at = [&](char name, nanoseconds due) {
+        return loop.startTimerAt(due, [&, name, due] {
+            fired.emplace_back(name, clock.monotonicTime() >= due);
+            if (name == 'a')
+                at('d', clock.monotonicTime() + microseconds(300));
+        });
+    };
+    at('c', start + microseconds(4200));
+    at('a', start + microseconds(700));
+    at('b', start + microseconds(1900));
+    EventLoop::TimerId stopped = at('x', start + microseconds(3000));
+    at('s', start + microseconds(1200));
+    loop.stopTimer(stopped);
+    spinUntil([&] { return fired.size() >= 5; });
+    // The one started from a callback may come anywhere after that callback.
+    auto started = std::find(fired.begin(), fired.end(), std::pair<char, bool>{'d', true});
+    EXPECT_NE(started, fired.end());
+    if (started != fired.end())
+        fired.erase(started);
+    const std::vector<std::pair<char, bool>> expected = {{'a', true}, {'s', true}, {'b', true}, {'c', true}};
+    EXPECT_EQ(fired, expected);
 }
