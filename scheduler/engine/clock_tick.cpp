@@ -43,15 +43,42 @@ ClockTick::~ClockTick() {
 }
 
 void ClockTick::start() {
-    if (m_timer)
+    if (m_running)
         return;
-    m_timer = m_loop.startTimer(kTickIntervalMs, TimerMode::Repeating, [this] { tick(); });
+    m_running = true;
+    // The second the clock starts in has no tick of its own, as a one-second timer gives.
+    m_lastTickSecond = m_clock.now();
+    scheduleNextTick();
 }
 
 void ClockTick::stop() {
+    m_running = false;
     if (m_timer)
         m_loop.stopTimer(m_timer);
     m_timer = 0;
+}
+
+// Both clocks are read together: the wall clock says how far the next second is, the
+// monotonic clock is what the loop's timer keeps.
+void ClockTick::scheduleNextTick() {
+    using namespace std::chrono;
+    const nanoseconds wall = m_clock.wallTime();
+    const nanoseconds monotonic = m_clock.monotonicTime();
+    const nanoseconds untilNextSecond = seconds(1) - (wall - floor<seconds>(wall));
+    m_timer = m_loop.startTimerAt(monotonic + untilNextSecond, [this] { onTimer(); });
+}
+
+void ClockTick::onTimer() {
+    m_timer = 0;
+    // The wall clock may have been set back meanwhile, or drifted from the monotonic one:
+    // a second already ticked waits for its end instead of ticking twice.
+    const std::time_t second = m_clock.now();
+    if (m_lastTickSecond != second) {
+        m_lastTickSecond = second;
+        tick();
+    }
+    if (m_running && !m_timer)
+        scheduleNextTick();
 }
 
 void ClockTick::tick() {

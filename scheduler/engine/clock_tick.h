@@ -24,7 +24,6 @@ class WarningWindows;
 class ClockTick {
   public:
     static constexpr std::size_t kPendingLimit = 16;
-    static constexpr std::uint32_t kTickIntervalMs = 1000;
 
     // The clock and the loop must outlive it.
     ClockTick(CBaseData& data, Clock& clock, EventLoop& loop, EventRunner& runner, WarningWindows& warnings,
@@ -33,7 +32,10 @@ class ClockTick {
     ClockTick(const ClockTick&) = delete;
     ClockTick& operator=(const ClockTick&) = delete;
 
-    // The repeating one-second timer on the event loop.
+    // Ticks at the start of every wall-clock second, one tick per second: each tick sets a
+    // single-shot timer for the next second, so a due check runs just after :00 whatever the
+    // moment the program started, and a late tick (a busy loop, a suspended machine) is one
+    // tick, not a burst.
     void start();
     void stop();
     void tick();
@@ -51,6 +53,8 @@ class ClockTick {
     bool isPauseWaitActive() const { return m_pauseActive; }
 
   private:
+    void scheduleNextTick();
+    void onTimer();
     void writeClockTexts(std::time_t now);
     void runPending();
     void dueCheck(std::time_t now);
@@ -64,6 +68,8 @@ class ClockTick {
     Clock& m_clock;
     EventLoop& m_loop;
     EventLoop::TimerId m_timer = 0;
+    bool m_running = false;
+    std::optional<std::time_t> m_lastTickSecond;
 
     CEventTime m_now;
     bool m_armed = false;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,15 +73,20 @@ class FakeWarnings final : public WarningWindows {
 
 class FakeDisplay final : public ClockDisplay {
   public:
-    explicit FakeDisplay(Journal& journal) : m_journal(journal) {}
+    FakeDisplay(Journal& journal, const Clock& clock) : m_journal(journal), m_clock(clock) {}
     bool isMinimized() const override { return m_minimized; }
     void setClockText(ClockText which, const std::string& text) override {
         m_texts[which] = text;
         m_writes.push_back(which);
-        if (which == ClockText::Seconds)
+        if (which == ClockText::Seconds) {
             m_journal.add("clock");
+            m_ticksAt.push_back(m_clock.wallTime());
+        }
     }
     Journal& m_journal;
+    const Clock& m_clock;
+    // Wall time of every tick, to the nanosecond.
+    std::vector<std::chrono::nanoseconds> m_ticksAt;
     bool m_minimized = false;
     std::map<ClockText, std::string> m_texts;
     std::vector<ClockText> m_writes;
@@ -134,7 +140,7 @@ class ClockTickTest : public ::testing::Test {
     CBaseData m_data;
     FakeRunner m_runner{m_journal, m_loop.clock()};
     FakeWarnings m_warnings{m_journal};
-    FakeDisplay m_display{m_journal};
+    FakeDisplay m_display{m_journal, m_loop.clock()};
     FakePause m_pause{m_loop.clock()};
     ClockTick m_tick{m_data, m_loop.clock(), m_loop, m_runner, m_warnings, m_display, m_pause};
 };
@@ -182,6 +188,86 @@ TEST_F(ClockTickTest, LateTicksTestTheFirstSecondBelowThirtyAfterOneAboveIt) {
     m_loop.clock().setNow(test::localMoment(1995, 7, 10, 10, 6, 0));
     m_tick.tick();
     EXPECT_TRUE(runs().empty());
+}
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+
+// Wall time of a moment of 10 July 1995 plus some milliseconds.
+nanoseconds wallAt(int hour, int minute, int second, int ms = 0) {
+    return seconds(test::localMoment(1995, 7, 10, hour, minute, second)) + milliseconds(ms);
+}
+
+TEST_F(ClockTickTest, TicksFallOnTheWallClockSecondWhateverTheStartPhase) {
+    for (int phaseMs : {0, 1, 300, 999}) {
+        m_display.m_ticksAt.clear();
+        ClockTick started(m_data, m_loop.clock(), m_loop, m_runner, m_warnings, m_display, m_pause);
+        m_loop.clock().setWallTime(wallAt(10, 0, 10, phaseMs));
+        started.start();
+        m_loop.advance(wallAt(10, 0, 11) - wallAt(10, 0, 10, phaseMs) - nanoseconds(1));
+        EXPECT_TRUE(m_display.m_ticksAt.empty()) << "no tick before the next second, phase " << phaseMs;
+        m_loop.advance(nanoseconds(1) + seconds(4));
+        const std::vector<nanoseconds> expected = {wallAt(10, 0, 11), wallAt(10, 0, 12), wallAt(10, 0, 13),
+                                                   wallAt(10, 0, 14), wallAt(10, 0, 15)};
+        EXPECT_EQ(m_display.m_ticksAt, expected) << "phase " << phaseMs;
+    }
+}
+
+TEST_F(ClockTickTest, ALateTickIsOneTickAndStillChecksItsMinuteOnce) {
+    struct Case {
+        const char* what;
+        int lastSecond; // of 10:00, the last tick before the loop stalls
+        int stallMs;
+        int dueMinute; // of 10:xx, where the late tick lands
+        std::vector<nanoseconds> ticksAfter;
+        const char* run;
+    };
+    const Case cases[] = {
+        {"a busy loop",
+         59,
+         1500,
+         1,
+         {wallAt(10, 1, 0, 500), wallAt(10, 1, 1), wallAt(10, 1, 2), wallAt(10, 1, 3)},
+         "run due 10:01:00"},
+        {"a suspended machine",
+         45,
+         615300,
+         11,
+         {wallAt(10, 11, 0, 300), wallAt(10, 11, 1), wallAt(10, 11, 2), wallAt(10, 11, 3)},
+         "run due 10:11:00"},
+    };
+    for (const Case& c : cases) {
+        m_journal.lines.clear();
+        m_data.clear();
+        addEvent("due", {1995, 7, 10, 10, c.dueMinute, Meridiem::AM});
+        ClockTick started(m_data, m_loop.clock(), m_loop, m_runner, m_warnings, m_display, m_pause);
+        m_loop.clock().setWallTime(wallAt(10, 0, c.lastSecond - 1, 400));
+        started.start();
+        m_loop.advance(milliseconds(600));
+        ASSERT_EQ(m_display.m_ticksAt.back(), wallAt(10, 0, c.lastSecond)) << c.what;
+        m_display.m_ticksAt.clear();
+        m_loop.stall(milliseconds(c.stallMs));
+        m_loop.advance(seconds(3));
+        EXPECT_EQ(m_display.m_ticksAt, c.ticksAfter) << c.what << ": one late tick, then back on the second";
+        EXPECT_EQ(runs(), std::vector<std::string>{c.run}) << c.what;
+    }
+}
+
+TEST_F(ClockTickTest, AWallClockSetBackOrForwardTicksEachSecondOnce) {
+    m_loop.clock().setWallTime(wallAt(10, 0, 4, 0));
+    m_tick.start();
+    m_loop.advance(seconds(1));
+    // Set back 400 ms: the timer comes at 10:00:05.600, a second that has had its tick.
+    m_loop.clock().setWallTime(m_loop.clock().wallTime() - milliseconds(400));
+    m_loop.advance(milliseconds(1400));
+    // Set forward 2.3 s: the timer set for 10:00:07 comes at 10:00:09.300 and ticks, then the
+    // clock is back on the second.
+    m_loop.clock().setWallTime(m_loop.clock().wallTime() + milliseconds(2300));
+    m_loop.advance(milliseconds(1700));
+    const std::vector<nanoseconds> expected = {wallAt(10, 0, 5), wallAt(10, 0, 6), wallAt(10, 0, 9, 300),
+                                               wallAt(10, 0, 10)};
+    EXPECT_EQ(m_display.m_ticksAt, expected);
 }
 
 TEST_F(ClockTickTest, StepsRunInTheirFixedOrder) {
