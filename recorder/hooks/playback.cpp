@@ -34,6 +34,8 @@ void sendPauseState(const char* text) {
     sendMessage(recorderState().notifyWnd, WM_RECORDER_PAUSESTATE, 0, reinterpret_cast<LParam>(text));
 }
 
+} // namespace
+
 // The macro's header and records, read from a locked block whose size is checked.
 struct LockedMacro {
     std::uint8_t* bytes = nullptr;
@@ -59,6 +61,8 @@ struct LockedMacro {
         return record;
     }
 };
+
+namespace {
 
 LockedMacro lockMacro(XHandle handle) {
     if (!handle)
@@ -165,111 +169,124 @@ CommandResult Playback::play(RecorderRequest* request) {
 
 LResult Playback::hookProc(int code, WParam wParam, LParam lParam) {
     InputPort& port = m_context.input();
-    LResult result = 0;
     const XHandle current = m_current;
     LockedMacro macro = lockMacro(current);
     AsyncKeyState ctrlBreak = port.asyncKeyState(VirtualKey::Cancel);
     if (ctrlBreak.down || ctrlBreak.pressedSinceLastRead)
         m_cancel = true;
-    bool finished = false;
-    bool passOn = false;
     const HookHandle hook = m_hook;
-    MacroHeader header = macro.header();
 
+    LResult result = 0;
+    AfterRecord after = AfterRecord::PlayOn;
     switch (code) {
-    case HC_GETNEXT: {
-        MacroRecord record = macro.valid() ? macro.record(header.playIndex) : MacroRecord{};
-        EventMsg event{record.message, record.paramL, record.paramH, record.time};
-        if (m_resumeTick && macro.valid()) {
-            // The pass counts from the resume, so the next record waits its full time.
-            header.kind = *m_resumeTick;
-            macro.setHeader(header);
-            m_resumeTick.reset();
-        }
-        if (!m_noOffset) {
-            if (isShiftedMessage(event.message)) {
-                event.paramL = static_cast<std::uint16_t>(event.paramL + m_offsetX);
-                event.paramH = static_cast<std::uint16_t>(event.paramH + m_offsetY);
-            } else if (event.message == WM_RECORDER_TIMEDPAUSE) {
-                event.message = 0;
-                event.time = 0;
-            }
-        }
-        const std::uint32_t now = m_context.clock().tickCount();
-        if (m_speed == 0) {
-            event.time = now;
-        } else {
-            event.time = macro.valid() ? header.kind + scaledTime(record.time, m_speed) : now;
-            auto wait = static_cast<std::int32_t>(event.time - now);
-            result = wait > 0 ? wait : 0;
-        }
-        if (lParam)
-            std::memcpy(reinterpret_cast<void*>(lParam), &event, sizeof event);
+    case HC_GETNEXT:
+        result = nextEvent(macro, lParam);
         break;
-    }
-    case HC_SKIP: {
-        if (!macro.valid()) {
-            if (m_remaining > 0)
-                --m_remaining;
-            finished = true;
-            break;
-        }
-        const std::uint16_t index = header.playIndex;
-        if (index + 1 < header.recordCount) {
-            MacroRecord record = macro.record(index);
-            if (record.message == WM_RECORDER_TIMEDPAUSE) {
-                m_timedPause = true;
-                removeHook();
-                postMessage(macroStore().mainWindow(), WM_RECORDER_TIMEDPAUSE, record.paramL, 0);
-            } else if (record.message == WM_KEYUP && (record.paramL & 0xFF) == VirtualKey::Pause) {
-                m_userPause = true;
-                sendPauseState(kPlaybackPaused);
-                removeHook();
-                if (!m_keyboardHookInstalled) {
-                    // An answer of the keyboard procedure cannot keep Enter from the active
-                    // window on every display; a grab for the time of the pause can.
-                    port.grabKey(VirtualKey::Return);
-                    m_keyboardHook = port.installKeyboardHook([](int c, WParam vk, LParam data) {
-                        return static_cast<LResult>(KEYBOARDPROC(c, vk, data));
-                    });
-                    m_keyboardHookInstalled = true;
-                }
-            }
-        }
-        header.playIndex = static_cast<std::uint16_t>(index + 1);
-        macro.setHeader(header);
-        if (header.playIndex >= header.recordCount) {
-            if (m_remaining > 0)
-                --m_remaining;
-            finished = true;
-        } else if (m_cancel) {
-            m_cancel = false;
-            xglobal().unlock(current);
-            recorderCommand(m_context, REC_PAUSEPROMPT, 0, 0);
-            return 0;
-        }
-        break;
-    }
-    case HC_SYSMODALON:
-        passOn = true;
+    case HC_SKIP:
+        after = skipRecord(macro);
         break;
     case HC_SYSMODALOFF:
         m_stopReason = RS_SYSMODAL;
         m_remaining = 0;
-        finished = true;
-        passOn = true;
+        after = AfterRecord::EndPlay;
         break;
     default:
         break;
     }
 
+    // The commands below may free or replace the macro, so it is unlocked first.
     if (macro.bytes)
         xglobal().unlock(current);
-    if (finished)
+    if (after == AfterRecord::PausePrompt) {
+        recorderCommand(m_context, REC_PAUSEPROMPT, 0, 0);
+        return 0;
+    }
+    if (after == AfterRecord::EndPlay)
         recorderCommand(m_context, REC_ENDPLAY, 0, 0);
-    if (passOn)
+    if (code == HC_SYSMODALON || code == HC_SYSMODALOFF)
         return port.callNextHook(hook, code, wParam, lParam);
     return result;
+}
+
+LResult Playback::nextEvent(LockedMacro& macro, LParam lParam) {
+    MacroHeader header = macro.header();
+    MacroRecord record = macro.valid() ? macro.record(header.playIndex) : MacroRecord{};
+    EventMsg event{record.message, record.paramL, record.paramH, record.time};
+    if (m_resumeTick && macro.valid()) {
+        // The pass counts from the resume, so the next record waits its full time.
+        header.kind = *m_resumeTick;
+        macro.setHeader(header);
+        m_resumeTick.reset();
+    }
+    if (!m_noOffset) {
+        if (isShiftedMessage(event.message)) {
+            event.paramL = static_cast<std::uint16_t>(event.paramL + m_offsetX);
+            event.paramH = static_cast<std::uint16_t>(event.paramH + m_offsetY);
+        } else if (event.message == WM_RECORDER_TIMEDPAUSE) {
+            event.message = 0;
+            event.time = 0;
+        }
+    }
+    LResult wait = 0;
+    const std::uint32_t now = m_context.clock().tickCount();
+    if (m_speed == 0) {
+        event.time = now;
+    } else {
+        event.time = macro.valid() ? header.kind + scaledTime(record.time, m_speed) : now;
+        auto ahead = static_cast<std::int32_t>(event.time - now);
+        wait = ahead > 0 ? ahead : 0;
+    }
+    if (lParam)
+        std::memcpy(reinterpret_cast<void*>(lParam), &event, sizeof event);
+    return wait;
+}
+
+Playback::AfterRecord Playback::skipRecord(LockedMacro& macro) {
+    if (!macro.valid()) {
+        if (m_remaining > 0)
+            --m_remaining;
+        return AfterRecord::EndPlay;
+    }
+    MacroHeader header = macro.header();
+    const std::uint16_t index = header.playIndex;
+    // A pause as the last record has nothing left to pause before.
+    if (index + 1 < header.recordCount)
+        pauseAfter(macro.record(index));
+    header.playIndex = static_cast<std::uint16_t>(index + 1);
+    macro.setHeader(header);
+    if (header.playIndex >= header.recordCount) {
+        if (m_remaining > 0)
+            --m_remaining;
+        return AfterRecord::EndPlay;
+    }
+    if (m_cancel) {
+        m_cancel = false;
+        return AfterRecord::PausePrompt;
+    }
+    return AfterRecord::PlayOn;
+}
+
+void Playback::pauseAfter(const MacroRecord& record) {
+    if (record.message == WM_RECORDER_TIMEDPAUSE) {
+        m_timedPause = true;
+        removeHook();
+        postMessage(macroStore().mainWindow(), WM_RECORDER_TIMEDPAUSE, record.paramL, 0);
+        return;
+    }
+    if (record.message != WM_KEYUP || (record.paramL & 0xFF) != VirtualKey::Pause)
+        return;
+    m_userPause = true;
+    sendPauseState(kPlaybackPaused);
+    removeHook();
+    if (m_keyboardHookInstalled)
+        return;
+    // An answer of the keyboard procedure cannot keep Enter from the active window on every
+    // display; a grab for the time of the pause can.
+    InputPort& port = m_context.input();
+    port.grabKey(VirtualKey::Return);
+    m_keyboardHook = port.installKeyboardHook(
+        [](int c, WParam vk, LParam data) { return static_cast<LResult>(KEYBOARDPROC(c, vk, data)); });
+    m_keyboardHookInstalled = true;
 }
 
 void Playback::endPendingPauses() {

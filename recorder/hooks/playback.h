@@ -7,9 +7,14 @@
 
 #include <optional>
 
+namespace tarv {
+struct MacroRecord;
+}
+
 namespace tarv::rec {
 
 class HookContext;
+struct LockedMacro;
 
 class Playback final : public PlaybackEngine {
   public:
@@ -30,6 +35,14 @@ class Playback final : public PlaybackEngine {
     bool timedPauseActive() const { return m_timedPause; }
 
   private:
+    // What the hook does once the macro is unlocked again.
+    enum class AfterRecord { PlayOn, EndPlay, PausePrompt };
+
+    // Fills the event to play and answers how long to wait for it.
+    LResult nextEvent(LockedMacro& macro, LParam lParam);
+    AfterRecord skipRecord(LockedMacro& macro);
+    // A timed pause or a recorded Pause key stops the playback after the record just played.
+    void pauseAfter(const MacroRecord& record);
     void installHook();
     void removeHook();
     void removeKeyboardHook();
