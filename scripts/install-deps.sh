@@ -18,6 +18,8 @@ packages=(
     libsystemd-dev dbus
     # salted password hashes (bcrypt through libxcrypt)
     libcrypt-dev
+    # the installer: MS-DOS COMPRESS (SZDD) expansion, and checking the menu entries it makes
+    libmspack-dev desktop-file-utils
     # throwaway displays, a window manager and keyboard layouts for the integration tests
     xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
     # fonts so dialogs render readable text under Xvfb

@@ -1,6 +1,7 @@
 // setup: the installer of Tarvex Plus, with its dialogs or unattended.
 #include "platform/core/data_directory.h"
 #include "platform/core/files.h"
+#include "platform/dde/dbus/session_bus_client.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "setup/app/dialog_front_end.h"
@@ -113,9 +114,11 @@ int main(int argc, char** argv) {
     tarv::ui::ControlClasses controlClasses;
     DlopenMeterLibrary meter(controlClasses);
     InitialPasswordStore passwords(tarv::dataDirectoryPath());
+    tarv::dde::dbus::SessionBusClients sessionBus;
     ProgmanGroupCreator groups(tarv::progman::XdgDirectories::fromEnvironment(),
-                               [&settings](const SetupInfo& info, const WelcomeAnswer& answer) {
-                                   return connectToProgman(settings.sourceDirectory, info, answer);
+                               [&](const SetupInfo& info, const WelcomeAnswer& answer) {
+                                   ProgmanStart start{progmanProgram(settings.sourceDirectory, info, answer)};
+                                   return connectToProgman(sessionBus, start);
                                });
 
     if (line.mode == SetupMode::Unattended) {
