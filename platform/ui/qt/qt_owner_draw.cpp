@@ -2,7 +2,10 @@
 
 #include "platform/ui/qt/qt_painter.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace tarv::ui {
 
@@ -22,6 +25,9 @@ void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     item.index = index.row();
     item.data = static_cast<std::intptr_t>(index.data(m_dataRole).toLongLong());
     item.rect = fromQRect(option.rect);
+    // An item spans the list's whole width, whatever width the view gave its cell.
+    if (auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        item.rect.width = std::max(item.rect.width, view->viewport()->width() - item.rect.x);
     QtPainter itemPainter(*painter, item.rect);
     m_handler.onDrawItem(item, itemPainter);
     painter->restore();

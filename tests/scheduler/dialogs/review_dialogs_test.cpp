@@ -1,6 +1,7 @@
 // The review, log viewer, calendar and special-functions dialogs on an offscreen display,
 // driven by control number with scripted boxes and a recording printer.
 #include "platform/core/fake/virtual_time.h"
+#include "platform/ui/qt/qt_dialog.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "platform/ui/scripted/recording_painter.h"
 #include "platform/ui/scripted/scripted_ui.h"
@@ -14,7 +15,9 @@
 #include "tests/scheduler/engine/local_time_zone.h"
 #include "tests/support/scratch_directory.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,44 @@ TEST_F(DialogTest, ReviewDrawsFiveTextsAndNothingElse) {
     ui::RecordingPainter none;
     review.onDrawItem({IDC_REVIEW_LIST, -1, 0, {0, 0, 400, 13}}, none);
     EXPECT_TRUE(none.texts().empty());
+}
+
+// Whether any pixel of the columns [x0, x1) in the image is dark.
+bool inkBetween(const QImage& image, int x0, int x1, int height) {
+    for (int x = x0; x < x1 && x < image.width(); ++x) {
+        for (int y = 0; y < height && y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(DialogTest, TheQtListPaintsOnlyWhatTheHandlerDrawsAcrossItsWholeWidth) {
+    CEvent& event = addEvent("Backup", {1995, 7, 10, 9, 5, Meridiem::PM}, "Bi-Weekly");
+    event.m_bDisabled = 1;
+    event.m_bWarning = 1;
+    CEventReviewDlg review(boxes, loop.clock(), events);
+    ASSERT_TRUE(review.Create(0));
+    review.window()->show(ui::ShowCommand::Normal);
+    QCoreApplication::processEvents();
+    auto* qtWindow = dynamic_cast<ui::QtDialogWindow*>(review.window());
+    ASSERT_NE(qtWindow, nullptr);
+    auto* view = qobject_cast<QAbstractItemView*>(qtWindow->control(IDC_REVIEW_LIST));
+    ASSERT_NE(view, nullptr);
+    int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+    ASSERT_GT(rowHeight, 0);
+    QImage unselected = view->viewport()->grab().toImage();
+    // The flags at 365 are inside the list, and nothing is drawn before the title's blank.
+    EXPECT_TRUE(inkBetween(unselected, 365, 395, rowHeight));
+    EXPECT_FALSE(inkBetween(unselected, 0, 2, rowHeight));
+    QImage belowTheRow = unselected.copy(0, rowHeight, unselected.width(), unselected.height() - rowHeight);
+    EXPECT_FALSE(inkBetween(belowTheRow, 0, belowTheRow.width(), belowTheRow.height()))
+        << "one row, one item";
+    // No highlight for the selected item.
+    review.window()->setCurrentIndex(IDC_REVIEW_LIST, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->viewport()->grab().toImage(), unselected);
 }
 
 TEST_F(DialogTest, ReviewAndLogOpenRightAndBelowTheCentreAndCloseWithEitherKey) {
