@@ -34,6 +34,7 @@ class X11InputPort final : public InputPortBase {
     void beep(int alert) override;
     bool grabKey(std::uint8_t virtualKey) override;
     void releaseKey(std::uint8_t virtualKey) override;
+    AsyncKeyState asyncKeyState(std::uint8_t virtualKey) override;
 
     // Reads and hands on whatever both connections hold now; the event loop calls it too.
     void processPending();
@@ -68,6 +69,7 @@ class X11InputPort final : public InputPortBase {
     bool takeInjected(const RawEvent& raw);
     void noteInjected(int type, std::uint8_t detail);
     void refreshClientList();
+    bool serverHoldsKeyPressedAs(std::uint8_t virtualKey);
     void scheduleRestore();
     void stopServerRepeat(std::uint8_t keycode);
     void restoreServerRepeat();

@@ -458,6 +458,35 @@ void X11InputPort::scheduleRestore() {
     });
 }
 
+// The stream runs behind the server, and while no client is due any output the server holds
+// what it recorded back indefinitely: a release it has handled may not have reached us. A key
+// the stream still shows down is therefore checked against the server's own key map; one
+// whose press is still on its way is caught by the pressed mark once it arrives.
+AsyncKeyState X11InputPort::asyncKeyState(std::uint8_t virtualKey) {
+    AsyncKeyState state = InputPortBase::asyncKeyState(virtualKey);
+    if (state.down && !serverHoldsKeyPressedAs(virtualKey))
+        state.down = false;
+    return state;
+}
+
+bool X11InputPort::serverHoldsKeyPressedAs(std::uint8_t virtualKey) {
+    char keys[32];
+    XQueryKeymap(m_control, keys);
+    // The round trip may have read events that the descriptor's watch will not report again.
+    if (XEventsQueued(m_control, QueuedAlready) > 0) {
+        std::weak_ptr<bool> alive = m_alive;
+        loop().post([this, alive] {
+            if (!alive.expired())
+                processControl();
+        });
+    }
+    for (int keycode = 0; keycode < 256; ++keycode) {
+        if (m_pressedAs[keycode] == virtualKey && (keys[keycode / 8] >> (keycode % 8)) & 1)
+            return true;
+    }
+    return false;
+}
+
 void X11InputPort::beep(int alert) {
     (void)alert; // X has one bell
     XBell(m_control, 0);

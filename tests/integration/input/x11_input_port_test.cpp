@@ -279,6 +279,33 @@ TEST_F(X11InputPortTest, CtrlBreakIsPressedSinceLastReadUntilRead) {
     }
 }
 
+// The server passes the stream on only when it next writes to some client, so a release it has
+// handled can sit unseen; the player must not take the key for held meanwhile.
+TEST_F(X11InputPortTest, CtrlBreakReadsUpOnceTheServerHasLetGoOfIt) {
+    for (bool released : {true, false}) {
+        SCOPED_TRACE(released);
+        typistKey(XK_Control_L, true);
+        typistKey(XK_Pause, true);
+        XSync(m_typist, False);
+        ASSERT_TRUE(
+            pollUntil([&] { return m_port->asyncKeyState(VirtualKey::Cancel).down; }, [&] { step(); }));
+        if (released) {
+            typistKey(XK_Pause, false);
+            typistKey(XK_Control_L, false);
+        }
+        // Handled by the server, but the loop does not run, so the port has not read it.
+        XSync(m_typist, False);
+        EXPECT_EQ(m_port->asyncKeyState(VirtualKey::Cancel).down, !released);
+        if (!released) {
+            typistKey(XK_Pause, false);
+            typistKey(XK_Control_L, false);
+        }
+        XSync(m_typist, False);
+        ASSERT_TRUE(
+            pollUntil([&] { return !m_port->asyncKeyState(VirtualKey::Cancel).down; }, [&] { step(); }));
+    }
+}
+
 TEST_F(X11InputPortTest, PlayedEventsAreNotOfferedAsTheUsersKeys) {
     int offered = 0;
     m_port->installKeyboardHook([&](int, WParam, LParam) -> LResult {
