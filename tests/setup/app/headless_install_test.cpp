@@ -27,6 +27,17 @@ class SeamedSystem final : public InstallSystem {
   public:
     std::deque<std::uint64_t> freeAnswers;
     std::vector<std::string> freeAsked;
+    // Copies to a name ending so fail this many times with the given result.
+    std::string failing;
+    CopyResult failure = CopyResult::DestinationFailed;
+    int failures = 0;
+    CopyResult copyFile(const std::string& from, const std::string& to) override {
+        if (!failing.empty() && to.ends_with("/" + failing) && failures > 0) {
+            --failures;
+            return failure;
+        }
+        return InstallSystem::copyFile(from, to);
+    }
     Result<std::uint64_t> freeKilobytes(const std::string& path) override {
         freeAsked.push_back(path);
         if (freeAnswers.empty())
@@ -198,6 +209,46 @@ TEST_F(HeadlessInstall, MissingSourceAsksForItsDiskAfterTheMessage) {
     EXPECT_EQ(scripted.boxes()[1].caption, "Cannot find source file: ");
     EXPECT_EQ(scripted.boxes()[1].text, dist.disk1() + "/share/help/help.html");
     EXPECT_EQ(scripted.boxes()[1].modality(), ui::BoxModality::System);
+}
+
+TEST_F(HeadlessInstall, RetryCopiesAgainAndCancelAnsweredNoToo) {
+    struct Case {
+        CopyResult failure;
+        std::initializer_list<int> answers; // after the password confirmation
+        const char* firstText;
+    };
+    const Case cases[] = {
+        {CopyResult::DestinationFailed,
+         {ui::IDRETRY},
+         "Cannot create destination file.\nTry again or cancel Setup."},
+        {CopyResult::NoMemory,
+         {ui::IDCANCEL, ui::IDNO},
+         "Insufficient memory to copy file.\nClose another application or cancel Setup."},
+    };
+    for (const Case& c : cases) {
+        TwoDiskDistribution fresh;
+        system.failing = "tool";
+        system.failure = c.failure;
+        system.failures = 1;
+        scripted.clearBoxes();
+        scripted.answerModal(welcomeWith(fresh.destination()));
+        scripted.answerModal([&](ui::DialogWindow& window) {
+            window.setText(IDC_SOURCE, fresh.disk2());
+            window.click(ui::IDOK);
+            return -1;
+        });
+        scripted.answerBox(ui::IDOK);
+        for (int answer : c.answers)
+            scripted.answerBox(answer);
+        DialogFrontEnd frontEnd(scripted, "/work", "/home/user");
+        FlowSettings settings{fresh.disk1(), fresh.path("system"), false};
+        InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
+        EXPECT_EQ(flow.run(), FlowOutcome::Installed);
+        ASSERT_GE(scripted.boxes().size(), 2u);
+        EXPECT_EQ(scripted.boxes()[1].text, c.firstText);
+        EXPECT_EQ(scripted.boxes()[1].buttons(), ui::BoxButtons::RetryCancel);
+        EXPECT_TRUE(std::filesystem::exists(fresh.destination() + "/bin/tool"));
+    }
 }
 
 TEST_F(HeadlessInstall, PasswordConfirmationCancelKeepsTheDialog) {
