@@ -19,6 +19,9 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace tarv;
@@ -300,6 +303,23 @@ TEST_F(DialogTest, ClearLogfileAsksThenEmptiesFileAndList) {
     ASSERT_EQ(printer.jobs().size(), 1u);
     ASSERT_EQ(printer.jobs()[0].pages.size(), 1u);
     EXPECT_EQ(printer.jobs()[0].pages[0].texts().size(), 10u);
+}
+
+TEST_F(DialogTest, AFailedClearSaysWhyAndKeepsTheList) {
+    std::string folder = directory.file("gone");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string path = folder + "/tarvex.log";
+    std::string text = records(2);
+    test::writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    CLogFileDlg log(boxes, &printer, loop.clock(), path);
+    ASSERT_TRUE(log.Create(0));
+    std::filesystem::remove_all(folder);
+    boxes.answerBox(ui::IDYES);
+    log.window()->click(IDC_LOG_CLEAR);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].icon(), ui::BoxIcon::Stop);
+    EXPECT_NE(boxes.boxes()[1].text.find("tarvex.log"), std::string::npos) << boxes.boxes()[1].text;
+    EXPECT_EQ(log.window()->itemCount(IDC_LOG_LIST), 2);
 }
 
 TEST_F(DialogTest, PrintSendsPagesOfFiftyRowsUnderTheJobName) {
