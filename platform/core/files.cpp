@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +298,16 @@ Result<FileDescriptor> createForWriting(const std::string& path, mode_t mode) {
     FileDescriptor fd(
         openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode));
     if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    return fd;
+}
+
+Result<FileDescriptor> lockExclusively(const std::string& path) {
+    FileDescriptor fd(openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    if (fd.get() < 0)
+        return Error::fromErrno(errno, path);
+    // A blocking flock could wait forever; LOCK_NB answers at once.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return Error::fromErrno(errno, path);
     return fd;
 }

@@ -101,6 +101,10 @@ Result<FileDescriptor> openForReading(const std::string& path);
 // Creates or empties the file for writing. A symbolic link in its place is refused, so a
 // copy never writes through one into a file elsewhere.
 Result<FileDescriptor> createForWriting(const std::string& path, mode_t mode);
+// An exclusive lock on the file (created with mode 0600 when missing; a symbolic link in its
+// place is refused), held while the descriptor lives. The system drops it when the holder
+// ends, so a crash leaves nothing stale. EWOULDBLOCK when another holder has it.
+Result<FileDescriptor> lockExclusively(const std::string& path);
 // Gives the file at toFd the access and modification times and the permission bits of the
 // file at fromFd (never set-user or set-group bits).
 Status copyTimesAndMode(int fromFd, int toFd);

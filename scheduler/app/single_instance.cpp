@@ -5,9 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace tarv {
 
@@ -28,25 +25,15 @@ std::string SingleInstanceLock::defaultPath() {
 
 SingleInstanceLock::SingleInstanceLock(std::string path) : m_path(std::move(path)) {}
 
-SingleInstanceLock::~SingleInstanceLock() {
-    if (m_fd >= 0)
-        close(m_fd);
-}
+SingleInstanceLock::~SingleInstanceLock() = default;
 
 bool SingleInstanceLock::acquire() {
-    if (m_fd >= 0)
+    if (m_lock.get() >= 0 || m_path.empty())
         return true;
-    if (m_path.empty())
-        return true;
-    int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        close(fd);
-        return error != EWOULDBLOCK;
-    }
-    m_fd = fd;
+    Result<files::FileDescriptor> lock = files::lockExclusively(m_path);
+    if (!lock)
+        return lock.error().code != EWOULDBLOCK;
+    m_lock = std::move(*lock);
     return true;
 }
 

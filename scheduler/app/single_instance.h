@@ -2,6 +2,8 @@
 // holder ends, so a crashed copy leaves nothing stale.
 #pragma once
 
+#include "platform/core/files.h"
+
 #include <string>
 
 namespace tarv {
@@ -22,7 +24,7 @@ class SingleInstanceLock {
 
   private:
     std::string m_path;
-    int m_fd = -1;
+    files::FileDescriptor m_lock;
 };
 
 } // namespace tarv

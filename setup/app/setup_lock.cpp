@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace tarv::setup {
@@ -11,29 +9,21 @@ namespace tarv::setup {
 std::string SetupLock::defaultPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime)
-        return std::string(runtime) + "/tarvex-setup.lock";
+        return files::joinPath(runtime, "tarvex-setup.lock");
     const char* temporary = std::getenv("TMPDIR");
-    return std::string(temporary && *temporary ? temporary : "/tmp") + "/tarvex-setup-" +
-           std::to_string(::getuid()) + ".lock";
+    return files::joinPath(temporary && *temporary ? temporary : "/tmp",
+                           "tarvex-setup-" + std::to_string(::getuid()) + ".lock");
 }
 
-SetupLock::~SetupLock() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+SetupLock::~SetupLock() = default;
 
 bool SetupLock::acquire() {
-    if (m_fd >= 0)
+    if (m_lock.get() >= 0)
         return true;
-    int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        ::close(fd);
-        return error != EWOULDBLOCK;
-    }
-    m_fd = fd;
+    Result<files::FileDescriptor> lock = files::lockExclusively(m_path);
+    if (!lock)
+        return lock.error().code != EWOULDBLOCK;
+    m_lock = std::move(*lock);
     return true;
 }
 

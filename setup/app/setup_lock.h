@@ -1,6 +1,8 @@
 // One installer at a time: an exclusive lock that the system drops when the holder ends.
 #pragma once
 
+#include "platform/core/files.h"
+
 #include <string>
 
 namespace tarv::setup {
@@ -21,7 +23,7 @@ class SetupLock {
 
   private:
     std::string m_path;
-    int m_fd = -1;
+    files::FileDescriptor m_lock;
 };
 
 } // namespace tarv::setup

@@ -172,6 +172,26 @@ TEST(Files, AReplacementDroppedBeforeItsCommitLeavesNothing) {
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"tarvex.tvm"});
 }
 
+TEST(Files, AnExclusiveLockHasOneHolderAtATime) {
+    ScratchDirectory scratch;
+    std::string path = scratch.file("tarvex.lock");
+    {
+        Result<files::FileDescriptor> first = files::lockExclusively(path);
+        ASSERT_TRUE(first) << first.error().message;
+        EXPECT_EQ(modeOf(path), 0600u);
+        Result<files::FileDescriptor> second = files::lockExclusively(path);
+        ASSERT_FALSE(second);
+        EXPECT_EQ(second.error().code, EWOULDBLOCK);
+    }
+    EXPECT_TRUE(files::lockExclusively(path)) << "the lock goes with its holder";
+
+    std::string link = scratch.file("linked.lock");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    Result<files::FileDescriptor> throughLink = files::lockExclusively(link);
+    ASSERT_FALSE(throughLink);
+    EXPECT_EQ(throughLink.error().code, ELOOP);
+}
+
 TEST(Files, AnAppendThatFailsPartWayIsCutBack) {
     ScratchDirectory scratch;
     std::string path = scratch.file("tarvex.log");
