@@ -49,15 +49,15 @@ intptr_t KEYBOARDPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
     const Hwnd main = macroStore().mainWindow();
     sendMessage(main, WM_RECORDER_KEYACTIVITY, 0, 0);
     const auto vk = static_cast<std::uint8_t>(wParam);
-    if (vk == VirtualKey::Shift || vk == VirtualKey::Control || vk == VirtualKey::Menu)
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
         return 0;
     InputPort& port = context.input();
     std::uint16_t modifiers = 0;
-    if (port.asyncKeyState(VirtualKey::Menu).down)
+    if (port.asyncKeyState(VK_MENU).down)
         modifiers |= 0x20;
-    if (port.asyncKeyState(VirtualKey::Control).down)
+    if (port.asyncKeyState(VK_CONTROL).down)
         modifiers |= 0x40;
-    if (port.asyncKeyState(VirtualKey::Shift).down)
+    if (port.asyncKeyState(VK_SHIFT).down)
         modifiers |= 0x80;
     return sendMessage(main, WM_RECORDER_HOTKEY, vk, modifiers) != 0 ? 1 : 0;
 }

@@ -100,7 +100,7 @@ void Playback::removeKeyboardHook() {
         return;
     InputPort& port = m_context.input();
     port.removeHook(m_keyboardHook);
-    port.releaseKey(VirtualKey::Return);
+    port.releaseKey(VK_RETURN);
     m_keyboardHookInstalled = false;
     m_keyboardHook = 0;
 }
@@ -162,7 +162,7 @@ CommandResult Playback::play(RecorderRequest* request) {
     m_noOffset = m_copy.noOffset != 0;
     m_offsetX = m_copy.offsetX;
     m_offsetY = m_copy.offsetY;
-    m_context.input().asyncKeyState(VirtualKey::Cancel);
+    m_context.input().asyncKeyState(VK_CANCEL);
     installHook();
     return {RS_OK};
 }
@@ -171,7 +171,7 @@ LResult Playback::hookProc(int code, WParam wParam, LParam lParam) {
     InputPort& port = m_context.input();
     const XHandle current = m_current;
     LockedMacro macro = lockMacro(current);
-    AsyncKeyState ctrlBreak = port.asyncKeyState(VirtualKey::Cancel);
+    AsyncKeyState ctrlBreak = port.asyncKeyState(VK_CANCEL);
     if (ctrlBreak.down || ctrlBreak.pressedSinceLastRead)
         m_cancel = true;
     const HookHandle hook = m_hook;
@@ -273,7 +273,7 @@ void Playback::pauseAfter(const MacroRecord& record) {
         postMessage(macroStore().mainWindow(), WM_RECORDER_TIMEDPAUSE, record.paramL, 0);
         return;
     }
-    if (record.message != WM_KEYUP || (record.paramL & 0xFF) != VirtualKey::Pause)
+    if (record.message != WM_KEYUP || (record.paramL & 0xFF) != VK_PAUSE)
         return;
     m_userPause = true;
     sendPauseState(kPlaybackPaused);
@@ -283,7 +283,7 @@ void Playback::pauseAfter(const MacroRecord& record) {
     // An answer of the keyboard procedure cannot keep Enter from the active window on every
     // display; a grab for the time of the pause can.
     InputPort& port = m_context.input();
-    port.grabKey(VirtualKey::Return);
+    port.grabKey(VK_RETURN);
     m_keyboardHook = port.installKeyboardHook(
         [](int c, WParam vk, LParam data) { return static_cast<LResult>(KEYBOARDPROC(c, vk, data)); });
     m_keyboardHookInstalled = true;
@@ -328,7 +328,7 @@ CommandResult Playback::pausePrompt() {
                                           ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONEXCLAMATION);
     if (answer == ui::IDYES) {
         m_cancel = false;
-        port.asyncKeyState(VirtualKey::Cancel);
+        port.asyncKeyState(VK_CANCEL);
         // A timed or user pause that began with the same record resumes the playback itself.
         if (!m_timedPause && !m_userPause && m_current != 0)
             installHook();
@@ -344,7 +344,7 @@ CommandResult Playback::pausePrompt() {
 }
 
 LResult Playback::userPauseKey(int code, WParam virtualKey, LParam keyData) {
-    if (virtualKey != VirtualKey::Return) {
+    if (virtualKey != VK_RETURN) {
         // The older hook may be a client's KEYBOARDPROC, which comes back here; it holds no
         // next hook of its own, so it answers 0 instead of passing on round and round.
         if (m_passingKeyOn)

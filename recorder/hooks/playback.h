@@ -4,12 +4,9 @@
 
 #include "platform/input/input_port.h"
 #include "recorder/hooks/recorder_command.h"
+#include "recorder/store/macro_block.h"
 
 #include <optional>
-
-namespace tarv {
-struct MacroRecord;
-}
 
 namespace tarv::rec {
 

@@ -35,7 +35,7 @@ bool isButton(std::uint16_t message) {
 }
 
 bool isModifier(std::uint8_t vk) {
-    return vk == 0x10 || vk == 0x11 || vk == 0x12;
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
 }
 
 void sendPauseState(const char* text) {
@@ -155,7 +155,7 @@ LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
     const std::uint16_t message = event.message;
     const bool key = isKeyMessage(message);
 
-    if (key && vk == VirtualKey::Pause) {
+    if (key && vk == VK_PAUSE) {
         if (message == WM_KEYDOWN && m_pause != Pause::Running)
             return passOn(code, wParam, lParam);
         if (message == WM_KEYUP) {
@@ -174,7 +174,7 @@ LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
     else if (m_pause == Pause::Paused)
         return passOn(code, wParam, lParam);
 
-    if (message == WM_KEYDOWN && vk == VirtualKey::Cancel) {
+    if (message == WM_KEYDOWN && vk == VK_CANCEL) {
         stopFromHook(RS_OK);
         return 0;
     }

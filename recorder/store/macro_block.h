@@ -2,6 +2,7 @@
 // These layouts are written to the macro file as they stand: packed, little-endian.
 #pragma once
 
+#include "platform/input/event_msg.h"
 #include "recorder/tarvhook.h"
 
 #include <cstdint>
@@ -14,15 +15,10 @@ struct MacroHeader {
     std::uint16_t playIndex;
     std::uint32_t kind;
 };
-
-// The layout of the platform's journal event, one recorded input event.
-struct MacroRecord {
-    std::uint16_t message;
-    std::uint16_t paramL;
-    std::uint16_t paramH;
-    std::uint32_t time;
-};
 #pragma pack(pop)
+
+// One recorded input event: the platform's journal event, stored as it is.
+using MacroRecord = EventMsg;
 
 static_assert(sizeof(MacroHeader) == 8);
 static_assert(sizeof(MacroRecord) == 10);
@@ -40,19 +36,8 @@ inline constexpr bool isSpecialMacroKind(std::uint32_t kind) {
 
 inline constexpr std::uint32_t kMaxRecordedRecords = 6549;
 
-// Record codes.
-inline constexpr std::uint16_t WM_KEYDOWN = 0x0100;
-inline constexpr std::uint16_t WM_KEYUP = 0x0101;
-inline constexpr std::uint16_t WM_SYSKEYDOWN = 0x0104;
-inline constexpr std::uint16_t WM_SYSKEYUP = 0x0105;
-inline constexpr std::uint16_t WM_MOUSEMOVE = 0x0200;
-inline constexpr std::uint16_t WM_LBUTTONDOWN = 0x0201;
-inline constexpr std::uint16_t WM_LBUTTONUP = 0x0202;
-inline constexpr std::uint16_t WM_RBUTTONDOWN = 0x0204;
-inline constexpr std::uint16_t WM_RBUTTONUP = 0x0205;
-inline constexpr std::uint16_t WM_MBUTTONDOWN = 0x0207;
-inline constexpr std::uint16_t WM_MBUTTONUP = 0x0208;
-// Defined once in the public header, so that C and C++ callers see the same values.
+// Record codes are the input messages of input_messages.h and the two below, which the public
+// header defines so that C and C++ callers see the same values.
 using ::WM_RECORDER_NOTIFY;
 using ::WM_RECORDER_TIMEDPAUSE;
 

@@ -1,6 +1,8 @@
 // The fixed tables of the macro text language, shared by the converter and the compiler.
 #pragma once
 
+#include "platform/input/virtual_keys.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -69,23 +71,6 @@ std::uint8_t namedKeyVirtualKey(Keyword keyword);
 std::uint16_t mouseKeywordMessage(Keyword keyword);
 // The keyword written for a mouse record code.
 std::optional<Keyword> mouseMessageKeyword(std::uint16_t message);
-
-inline constexpr std::uint8_t VK_BACK = 0x08;
-inline constexpr std::uint8_t VK_TAB = 0x09;
-inline constexpr std::uint8_t VK_RETURN = 0x0D;
-inline constexpr std::uint8_t VK_SHIFT = 0x10;
-inline constexpr std::uint8_t VK_CONTROL = 0x11;
-inline constexpr std::uint8_t VK_MENU = 0x12;
-inline constexpr std::uint8_t VK_PAUSE = 0x13;
-inline constexpr std::uint8_t VK_CAPITAL = 0x14;
-inline constexpr std::uint8_t VK_ESCAPE = 0x1B;
-inline constexpr std::uint8_t VK_SPACE = 0x20;
-inline constexpr std::uint8_t VK_NUMPAD0 = 0x60;
-inline constexpr std::uint8_t VK_F1 = 0x70;
-inline constexpr std::uint8_t VK_NUMLOCK = 0x90;
-inline constexpr std::uint8_t VK_SCROLL = 0x91;
-inline constexpr std::uint8_t VK_OEM_MINUS = 0xBD;
-inline constexpr std::uint8_t VK_OEM_3 = 0xC0;
 
 struct CharacterKey {
     std::uint8_t virtualKey;

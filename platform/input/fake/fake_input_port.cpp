@@ -19,23 +19,22 @@ void FakeInputPort::scheduleUserInput(std::uint32_t delayMs, EventMsg event) {
 }
 
 void FakeInputPort::keyDown(std::uint8_t virtualKey, std::uint8_t scanCode) {
-    bool alt = isKeyDown(VirtualKey::Menu) && !isKeyDown(VirtualKey::Control);
-    std::uint16_t message =
-        alt || virtualKey == VirtualKey::Menu ? InputMessage::SysKeyDown : InputMessage::KeyDown;
+    bool alt = isKeyDown(VK_MENU) && !isKeyDown(VK_CONTROL);
+    std::uint16_t message = alt || virtualKey == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN;
     userInput(EventMsg{message, static_cast<std::uint16_t>(virtualKey | scanCode << 8), 1, 0});
 }
 
 void FakeInputPort::keyUp(std::uint8_t virtualKey, std::uint8_t scanCode) {
-    bool alt = isKeyDown(VirtualKey::Menu) && !isKeyDown(VirtualKey::Control);
-    std::uint16_t message = alt ? InputMessage::SysKeyUp : InputMessage::KeyUp;
+    bool alt = isKeyDown(VK_MENU) && !isKeyDown(VK_CONTROL);
+    std::uint16_t message = alt ? WM_SYSKEYUP : WM_KEYUP;
     userInput(EventMsg{message, static_cast<std::uint16_t>(virtualKey | scanCode << 8), 1, 0});
 }
 
 void FakeInputPort::ctrlBreak() {
-    keyDown(VirtualKey::Control);
-    keyDown(VirtualKey::Cancel);
-    keyUp(VirtualKey::Cancel);
-    keyUp(VirtualKey::Control);
+    keyDown(VK_CONTROL);
+    keyDown(VK_CANCEL);
+    keyUp(VK_CANCEL);
+    keyUp(VK_CONTROL);
 }
 
 bool FakeInputPort::grabKey(std::uint8_t virtualKey) {

@@ -197,8 +197,8 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
         int group = (raw.state >> 13) & 0x3;
         std::uint8_t vk = m_keys.virtualKeyForKeycode(raw.detail, group);
         // Ctrl+Pause is Break, as on a PC keyboard.
-        if (vk == VirtualKey::Pause && m_ctrlDown)
-            vk = VirtualKey::Cancel;
+        if (vk == VK_PAUSE && m_ctrlDown)
+            vk = VK_CANCEL;
         // A release belongs to the key that went down, though Ctrl may have come up between.
         if (!press && m_pressedAs[raw.detail] != 0)
             vk = m_pressedAs[raw.detail];
@@ -206,7 +206,7 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
             return;
         m_pressedAs[raw.detail] = press ? vk : 0;
         bool sys;
-        if (vk == VirtualKey::Menu) {
+        if (vk == VK_MENU) {
             sys = !m_ctrlDown && (press || !m_keySinceAlt);
             m_altDown = press;
             m_keySinceAlt = false;
@@ -214,11 +214,10 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
             sys = m_altDown && !m_ctrlDown;
             if (m_altDown && press)
                 m_keySinceAlt = true;
-            if (vk == VirtualKey::Control)
+            if (vk == VK_CONTROL)
                 m_ctrlDown = press;
         }
-        event.message = press ? (sys ? InputMessage::SysKeyDown : InputMessage::KeyDown)
-                              : (sys ? InputMessage::SysKeyUp : InputMessage::KeyUp);
+        event.message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         auto scanCode = static_cast<std::uint16_t>((raw.detail - 8) & 0xFF);
         event.paramL = static_cast<std::uint16_t>(vk | scanCode << 8);
         event.paramH = 1;
@@ -226,13 +225,13 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
         bool press = raw.type == ButtonPress;
         switch (raw.detail) {
         case Button1:
-            event.message = press ? InputMessage::LButtonDown : InputMessage::LButtonUp;
+            event.message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
             break;
         case Button2:
-            event.message = press ? InputMessage::MButtonDown : InputMessage::MButtonUp;
+            event.message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
             break;
         case Button3:
-            event.message = press ? InputMessage::RButtonDown : InputMessage::RButtonUp;
+            event.message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
             break;
         default:
             return; // wheel steps have no counterpart
@@ -240,7 +239,7 @@ void X11InputPort::handleRaw(const RawEvent& raw) {
         event.paramL = static_cast<std::uint16_t>(raw.rootX);
         event.paramH = static_cast<std::uint16_t>(raw.rootY);
     } else {
-        event.message = InputMessage::MouseMove;
+        event.message = WM_MOUSEMOVE;
         event.paramL = static_cast<std::uint16_t>(raw.rootX);
         event.paramH = static_cast<std::uint16_t>(raw.rootY);
     }
@@ -357,20 +356,20 @@ void X11InputPort::inject(const EventMsg& event) {
         unsigned int button = 0;
         bool press = false;
         switch (event.message) {
-        case InputMessage::LButtonDown:
-        case InputMessage::LButtonUp:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
             button = Button1;
-            press = event.message == InputMessage::LButtonDown;
+            press = event.message == WM_LBUTTONDOWN;
             break;
-        case InputMessage::MButtonDown:
-        case InputMessage::MButtonUp:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
             button = Button2;
-            press = event.message == InputMessage::MButtonDown;
+            press = event.message == WM_MBUTTONDOWN;
             break;
-        case InputMessage::RButtonDown:
-        case InputMessage::RButtonUp:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
             button = Button3;
-            press = event.message == InputMessage::RButtonDown;
+            press = event.message == WM_RBUTTONDOWN;
             break;
         default:
             break; // moves, and double clicks that the server makes from presses itself

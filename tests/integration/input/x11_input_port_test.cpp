@@ -79,7 +79,7 @@ class X11InputPortTest : public ::testing::Test {
     static std::vector<EventMsg> typing(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
         std::vector<EventMsg> events;
         for (auto [vk, press] : keys)
-            events.push_back(EventMsg{press ? InputMessage::KeyDown : InputMessage::KeyUp, vk, 1, 0});
+            events.push_back(EventMsg{press ? WM_KEYDOWN : WM_KEYUP, vk, 1, 0});
         return events;
     }
     // Press and release of each key, Shift held around the keys marked with it.
@@ -87,11 +87,11 @@ class X11InputPortTest : public ::testing::Test {
         std::vector<std::pair<std::uint8_t, bool>> sequence;
         for (auto [vk, shift] : keys) {
             if (shift)
-                sequence.push_back({VirtualKey::Shift, true});
+                sequence.push_back({VK_SHIFT, true});
             sequence.push_back({vk, true});
             sequence.push_back({vk, false});
             if (shift)
-                sequence.push_back({VirtualKey::Shift, false});
+                sequence.push_back({VK_SHIFT, false});
         }
         return typing(sequence);
     }
@@ -129,12 +129,10 @@ TEST_F(X11InputPortTest, RecordsTypedKeysWithVirtualKeysScanCodesAndServerTimes)
         KeySym keysym;
     };
     const Expected expected[] = {
-        {InputMessage::KeyDown, 'A', XK_a},         {InputMessage::KeyUp, 'A', XK_a},
-        {InputMessage::KeyDown, 0x10, XK_Shift_L},  {InputMessage::KeyDown, 'B', XK_b},
-        {InputMessage::KeyUp, 'B', XK_b},           {InputMessage::KeyUp, 0x10, XK_Shift_L},
-        {InputMessage::KeyDown, 0x74, XK_F5},       {InputMessage::KeyUp, 0x74, XK_F5},
-        {InputMessage::SysKeyDown, 0x12, XK_Alt_L}, {InputMessage::SysKeyDown, 'X', XK_x},
-        {InputMessage::SysKeyUp, 'X', XK_x},        {InputMessage::KeyUp, 0x12, XK_Alt_L},
+        {WM_KEYDOWN, 'A', XK_a},    {WM_KEYUP, 'A', XK_a},    {WM_KEYDOWN, 0x10, XK_Shift_L},
+        {WM_KEYDOWN, 'B', XK_b},    {WM_KEYUP, 'B', XK_b},    {WM_KEYUP, 0x10, XK_Shift_L},
+        {WM_KEYDOWN, 0x74, XK_F5},  {WM_KEYUP, 0x74, XK_F5},  {WM_SYSKEYDOWN, 0x12, XK_Alt_L},
+        {WM_SYSKEYDOWN, 'X', XK_x}, {WM_SYSKEYUP, 'X', XK_x}, {WM_KEYUP, 0x12, XK_Alt_L},
     };
     ASSERT_EQ(recorded.size(), std::size(expected));
     for (std::size_t i = 0; i < recorded.size(); ++i) {
@@ -231,17 +229,17 @@ TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
         seen.push_back({vk, data});
         return 1;
     });
-    ASSERT_TRUE(m_port->grabKey(VirtualKey::Return));
+    ASSERT_TRUE(m_port->grabKey(VK_RETURN));
     typistTap(XK_Return);
     typistTap(XK_k);
     ASSERT_TRUE(pollUntil([&] { return seen.size() >= 4 && m_client->keyPresses() >= 1; }, [&] { step(); }));
     EXPECT_EQ(m_client->text(), "k");
-    ASSERT_EQ(seen[0].first, VirtualKey::Return);
+    ASSERT_EQ(seen[0].first, VK_RETURN);
     EXPECT_EQ(seen[0].second & (KeyDataPreviouslyDown | KeyDataReleased), 0);
     EXPECT_EQ(seen[1].second & (KeyDataPreviouslyDown | KeyDataReleased),
               KeyDataPreviouslyDown | KeyDataReleased);
 
-    m_port->releaseKey(VirtualKey::Return);
+    m_port->releaseKey(VK_RETURN);
     m_port->removeHook(keyboard);
     m_client->clear();
     typistTap(XK_Return);
@@ -253,7 +251,7 @@ TEST_F(X11InputPortTest, CtrlBreakIsPressedSinceLastReadUntilRead) {
     // Ctrl may come up before Break does; the release still belongs to Break.
     for (bool ctrlUpFirst : {false, true}) {
         SCOPED_TRACE(ctrlUpFirst);
-        m_port->asyncKeyState(VirtualKey::Cancel);
+        m_port->asyncKeyState(VK_CANCEL);
         typistKey(XK_Control_L, true);
         typistKey(XK_Pause, true);
         if (ctrlUpFirst)
@@ -267,14 +265,14 @@ TEST_F(X11InputPortTest, CtrlBreakIsPressedSinceLastReadUntilRead) {
             return 0;
         });
         ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 4; }, [&] { step(); }));
-        EXPECT_EQ(recorded[1].paramL & 0xFF, VirtualKey::Cancel);
+        EXPECT_EQ(recorded[1].paramL & 0xFF, VK_CANCEL);
         const std::size_t breakUp = ctrlUpFirst ? 3 : 2;
-        EXPECT_EQ(+recorded[breakUp].message, InputMessage::KeyUp);
-        EXPECT_EQ(recorded[breakUp].paramL & 0xFF, VirtualKey::Cancel);
-        AsyncKeyState first = m_port->asyncKeyState(VirtualKey::Cancel);
+        EXPECT_EQ(+recorded[breakUp].message, WM_KEYUP);
+        EXPECT_EQ(recorded[breakUp].paramL & 0xFF, VK_CANCEL);
+        AsyncKeyState first = m_port->asyncKeyState(VK_CANCEL);
         EXPECT_FALSE(first.down);
         EXPECT_TRUE(first.pressedSinceLastRead);
-        EXPECT_FALSE(m_port->asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+        EXPECT_FALSE(m_port->asyncKeyState(VK_CANCEL).pressedSinceLastRead);
         m_port->removeHook(hook);
     }
 }
@@ -287,22 +285,20 @@ TEST_F(X11InputPortTest, CtrlBreakReadsUpOnceTheServerHasLetGoOfIt) {
         typistKey(XK_Control_L, true);
         typistKey(XK_Pause, true);
         XSync(m_typist, False);
-        ASSERT_TRUE(
-            pollUntil([&] { return m_port->asyncKeyState(VirtualKey::Cancel).down; }, [&] { step(); }));
+        ASSERT_TRUE(pollUntil([&] { return m_port->asyncKeyState(VK_CANCEL).down; }, [&] { step(); }));
         if (released) {
             typistKey(XK_Pause, false);
             typistKey(XK_Control_L, false);
         }
         // Handled by the server, but the loop does not run, so the port has not read it.
         XSync(m_typist, False);
-        EXPECT_EQ(m_port->asyncKeyState(VirtualKey::Cancel).down, !released);
+        EXPECT_EQ(m_port->asyncKeyState(VK_CANCEL).down, !released);
         if (!released) {
             typistKey(XK_Pause, false);
             typistKey(XK_Control_L, false);
         }
         XSync(m_typist, False);
-        ASSERT_TRUE(
-            pollUntil([&] { return !m_port->asyncKeyState(VirtualKey::Cancel).down; }, [&] { step(); }));
+        ASSERT_TRUE(pollUntil([&] { return !m_port->asyncKeyState(VK_CANCEL).down; }, [&] { step(); }));
     }
 }
 
@@ -333,9 +329,9 @@ TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
     XTestFakeButtonEvent(m_typist, 3, False, CurrentTime);
     XFlush(m_typist);
     ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 3; }, [&] { step(); })) << recorded.size();
-    EXPECT_EQ(+recorded[0].message, InputMessage::MouseMove);
-    EXPECT_EQ(+recorded[1].message, InputMessage::RButtonDown);
-    EXPECT_EQ(+recorded[2].message, InputMessage::RButtonUp);
+    EXPECT_EQ(+recorded[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(+recorded[1].message, WM_RBUTTONDOWN);
+    EXPECT_EQ(+recorded[2].message, WM_RBUTTONUP);
     for (const EventMsg& event : recorded) {
         EXPECT_EQ(+event.paramL, 120);
         EXPECT_EQ(+event.paramH, 70);

@@ -44,9 +44,7 @@ struct TimedSource {
 };
 
 TEST_F(InputPortTest, PlaybackWaitsAsksAgainInjectsAndStopsWhenTheHookGoes) {
-    TimedSource source{{{0, key(InputMessage::KeyDown, 'A')},
-                        {250, key(InputMessage::KeyUp, 'A')},
-                        {1000, key(InputMessage::KeyDown, 'B')}}};
+    TimedSource source{{{0, key(WM_KEYDOWN, 'A')}, {250, key(WM_KEYUP, 'A')}, {1000, key(WM_KEYDOWN, 'B')}}};
     source.port = &m_port;
     source.clock = &m_loop.clock();
     source.hook = m_port.installJournalPlaybackHook(
@@ -116,17 +114,16 @@ TEST_F(InputPortTest, KeyboardHookSeesRepeatAndReleaseBits) {
 
 TEST_F(InputPortTest, PressedMarkComesFromTheUsersKeysOnlyAndClearsOnRead) {
     m_port.ctrlBreak();
-    AsyncKeyState state = m_port.asyncKeyState(VirtualKey::Cancel);
+    AsyncKeyState state = m_port.asyncKeyState(VK_CANCEL);
     EXPECT_FALSE(state.down);
     EXPECT_TRUE(state.pressedSinceLastRead);
-    EXPECT_FALSE(m_port.asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+    EXPECT_FALSE(m_port.asyncKeyState(VK_CANCEL).pressedSinceLastRead);
 
-    m_port.keyDown(VirtualKey::Control);
-    EXPECT_TRUE(m_port.asyncKeyState(VirtualKey::Control).down);
+    m_port.keyDown(VK_CONTROL);
+    EXPECT_TRUE(m_port.asyncKeyState(VK_CONTROL).down);
 
     // A played Ctrl+Break does not mark the key: a macro cannot interrupt itself.
-    std::vector<EventMsg> events = {key(InputMessage::KeyDown, VirtualKey::Cancel),
-                                    key(InputMessage::KeyUp, VirtualKey::Cancel)};
+    std::vector<EventMsg> events = {key(WM_KEYDOWN, VK_CANCEL), key(WM_KEYUP, VK_CANCEL)};
     std::size_t next = 0;
     HookHandle hook = 0;
     hook = m_port.installJournalPlaybackHook([&](int code, WParam, EventMsg* event) -> LResult {
@@ -138,7 +135,7 @@ TEST_F(InputPortTest, PressedMarkComesFromTheUsersKeysOnlyAndClearsOnRead) {
     });
     m_loop.pump();
     EXPECT_EQ(m_port.injections().size(), 2u);
-    EXPECT_FALSE(m_port.asyncKeyState(VirtualKey::Cancel).pressedSinceLastRead);
+    EXPECT_FALSE(m_port.asyncKeyState(VK_CANCEL).pressedSinceLastRead);
 }
 
 TEST_F(InputPortTest, GrabbedKeysReachHooksButNotTheApplication) {
@@ -147,9 +144,9 @@ TEST_F(InputPortTest, GrabbedKeysReachHooksButNotTheApplication) {
         ++seen;
         return 0;
     });
-    m_port.grabKey(VirtualKey::Return);
-    m_port.keyDown(VirtualKey::Return);
-    m_port.keyUp(VirtualKey::Return);
+    m_port.grabKey(VK_RETURN);
+    m_port.keyDown(VK_RETURN);
+    m_port.keyUp(VK_RETURN);
     m_port.keyDown('X');
     EXPECT_EQ(seen, 3);
     ASSERT_EQ(m_port.applicationInput().size(), 1u);
@@ -174,7 +171,7 @@ TEST_F(InputPortTest, ScriptedInputArrivesOnVirtualTimeStampedWithTheTick) {
         return 0;
     });
     m_loop.clock().setTickCount(5000);
-    m_port.scheduleUserInput(120, EventMsg{InputMessage::LButtonDown, 10, 20, 0});
+    m_port.scheduleUserInput(120, EventMsg{WM_LBUTTONDOWN, 10, 20, 0});
     m_loop.advance(119);
     EXPECT_TRUE(recorded.empty());
     m_loop.advance(1);

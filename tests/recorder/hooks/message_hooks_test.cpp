@@ -26,11 +26,11 @@ class MessageHooksTest : public HookTest {
 };
 
 TEST_F(MessageHooksTest, KeyPressesAreOfferedAsHotKeysWithTheirModifiers) {
-    input.keyDown(VirtualKey::Control);
-    input.keyDown(VirtualKey::Control); // auto-repeat is not offered
+    input.keyDown(VK_CONTROL);
+    input.keyDown(VK_CONTROL); // auto-repeat is not offered
     input.keyDown(0x74);
     input.keyUp(0x74);
-    input.keyUp(VirtualKey::Control);
+    input.keyUp(VK_CONTROL);
     EXPECT_EQ(mainWindow.only(WM_RECORDER_KEYACTIVITY).size(), 2u);
     auto hotKeys = mainWindow.only(WM_RECORDER_HOTKEY);
     ASSERT_EQ(hotKeys.size(), 1u);
@@ -38,8 +38,8 @@ TEST_F(MessageHooksTest, KeyPressesAreOfferedAsHotKeysWithTheirModifiers) {
     EXPECT_EQ(hotKeys[0].lParam, 0x40);
 
     mainWindow.received.clear();
-    input.keyDown(VirtualKey::Shift);
-    input.keyDown(VirtualKey::Menu);
+    input.keyDown(VK_SHIFT);
+    input.keyDown(VK_MENU);
     input.keyDown('K');
     hotKeys = mainWindow.only(WM_RECORDER_HOTKEY);
     ASSERT_EQ(hotKeys.size(), 1u);
@@ -103,8 +103,8 @@ TEST_F(MessageHooksTest, AUserPauseWorksBesideTheClientsKeyboardProcedure) {
     input.keyDown('X');
     input.keyUp('X');
     EXPECT_TRUE(mainWindow.only(WM_RECORDER_HOTKEY).empty());
-    input.keyDown(VirtualKey::Return);
-    input.keyUp(VirtualKey::Return);
+    input.keyDown(VK_RETURN);
+    input.keyUp(VK_RETURN);
     EXPECT_FALSE(context.playback().userPauseActive());
     loop.advance(1000);
     EXPECT_EQ(input.injections().size(), 3u);

@@ -126,7 +126,7 @@ TEST_F(PlaybackTest, UserPauseLetsOtherKeysThroughAndResumesOnEnter) {
     runOut(1000);
     EXPECT_EQ(input.injections().size(), 2u);
     EXPECT_TRUE(context.playback().userPauseActive());
-    EXPECT_TRUE(input.grabbedKeys().count(VirtualKey::Return));
+    EXPECT_TRUE(input.grabbedKeys().count(VK_RETURN));
     auto states = notifyWindow.only(WM_RECORDER_PAUSESTATE);
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].pauseText, " p.P ");
@@ -134,9 +134,9 @@ TEST_F(PlaybackTest, UserPauseLetsOtherKeysThroughAndResumesOnEnter) {
     input.clearCaptures();
     input.keyDown('X');
     input.keyUp('X');
-    input.keyDown(VirtualKey::Return);
+    input.keyDown(VK_RETURN);
     EXPECT_TRUE(context.playback().userPauseActive()) << "the press is swallowed and waits for its release";
-    input.keyUp(VirtualKey::Return);
+    input.keyUp(VK_RETURN);
     EXPECT_FALSE(context.playback().userPauseActive());
     EXPECT_TRUE(input.grabbedKeys().empty());
     ASSERT_EQ(input.applicationInput().size(), 2u) << "X reaches the application, Enter does not";
@@ -340,8 +340,8 @@ TEST_F(PlaybackTest, ShutdownDuringAUserPauseReleasesEnter) {
     EXPECT_FALSE(context.playback().userPauseActive());
     EXPECT_TRUE(input.grabbedKeys().empty());
     input.clearCaptures();
-    input.keyDown(VirtualKey::Return);
-    input.keyUp(VirtualKey::Return);
+    input.keyDown(VK_RETURN);
+    input.keyUp(VK_RETURN);
     EXPECT_EQ(input.applicationInput().size(), 2u);
     runOut();
     EXPECT_TRUE(input.injections().empty()) << "Enter no longer resumes anything";

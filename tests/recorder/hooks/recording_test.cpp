@@ -76,7 +76,7 @@ TEST_F(RecordingTest, FiltersWhatTheHookKeeps) {
         {"the first event, a key release, is dropped",
          1,
          [](RecordingTest& t) {
-             t.input.keyUp(VirtualKey::Return);
+             t.input.keyUp(VK_RETURN);
              t.tap('C');
          },
          {{WM_KEYDOWN, 'C'}, {WM_KEYUP, 'C'}}},
@@ -84,9 +84,9 @@ TEST_F(RecordingTest, FiltersWhatTheHookKeeps) {
          1,
          [](RecordingTest& t) {
              for (int i = 0; i < 5; ++i)
-                 t.input.keyDown(VirtualKey::Shift);
+                 t.input.keyDown(VK_SHIFT);
              t.tap('D');
-             t.input.keyUp(VirtualKey::Shift);
+             t.input.keyUp(VK_SHIFT);
          },
          {{WM_KEYDOWN, 0x10}, {WM_KEYDOWN, 'D'}, {WM_KEYUP, 'D'}, {WM_KEYUP, 0x10}}},
         {"moves before the first press are dropped",
@@ -111,9 +111,9 @@ TEST_F(RecordingTest, FiltersWhatTheHookKeeps) {
         {"Alt combinations keep their system messages",
          1,
          [](RecordingTest& t) {
-             t.input.keyDown(VirtualKey::Menu);
+             t.input.keyDown(VK_MENU);
              t.tap('F');
-             t.input.keyUp(VirtualKey::Menu);
+             t.input.keyUp(VK_MENU);
          },
          {{WM_SYSKEYDOWN, 0x12}, {WM_SYSKEYDOWN, 'F'}, {WM_SYSKEYUP, 'F'}, {WM_SYSKEYUP, 0x12}}},
     };
@@ -129,9 +129,9 @@ TEST_F(RecordingTest, FiltersWhatTheHookKeeps) {
 
 TEST_F(RecordingTest, PauseKeyStoresItselfAndDropsEverythingUpToTheNextRelease) {
     const std::uint16_t macro = start(1);
-    tap(VirtualKey::Pause);
+    tap(VK_PAUSE);
     tap('X');
-    tap(VirtualKey::Pause);
+    tap(VK_PAUSE);
     tap('Y');
     EXPECT_EQ(stop(), RS_OK);
     expectRecords(macro, {{WM_KEYDOWN, 0x13}, {WM_KEYUP, 0x13}, {WM_KEYDOWN, 'Y'}, {WM_KEYUP, 'Y'}});
@@ -171,10 +171,10 @@ TEST_F(RecordingTest, TrimClickDropsTrailingMovesAndOneLeftClick) {
 TEST_F(RecordingTest, TrailingModifierPressesAreDroppedButNeverTheFirstRecord) {
     std::uint16_t macro = start(1);
     tap('A');
-    input.keyDown(VirtualKey::Shift);
+    input.keyDown(VK_SHIFT);
     input.keyUp('Q'); // a release clears the held modifier, so the next presses count
-    input.keyDown(VirtualKey::Control);
-    input.keyDown(VirtualKey::Menu);
+    input.keyDown(VK_CONTROL);
+    input.keyDown(VK_MENU);
     EXPECT_EQ(stop(), RS_OK);
     // The Alt press comes as a system key and stays.
     expectRecords(macro, {{WM_KEYDOWN, 'A'},
@@ -183,11 +183,11 @@ TEST_F(RecordingTest, TrailingModifierPressesAreDroppedButNeverTheFirstRecord) {
                           {WM_KEYUP, 'Q'},
                           {WM_KEYDOWN, 0x11},
                           {WM_SYSKEYDOWN, 0x12}});
-    input.keyUp(VirtualKey::Menu);
-    input.keyUp(VirtualKey::Control);
+    input.keyUp(VK_MENU);
+    input.keyUp(VK_CONTROL);
 
     macro = start(1);
-    input.keyDown(VirtualKey::Shift);
+    input.keyDown(VK_SHIFT);
     EXPECT_EQ(stop(), RS_OK);
     expectRecords(macro, {{WM_KEYDOWN, 0x10}});
 }
