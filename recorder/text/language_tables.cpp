@@ -1,6 +1,6 @@
 #include "recorder/text/language_tables.h"
 
-#include "recorder/store/macro_block.h"
+#include "platform/input/input_messages.h"
 
 #include <array>
 
@@ -10,23 +10,86 @@ namespace {
 
 struct KeywordEntry {
     std::string_view text;
-    std::uint8_t virtualKey;
+    // What the keyword stands for in a macro record: a key, a mouse record, or neither.
+    std::uint8_t virtualKey = 0;
+    std::uint16_t message = 0;
 };
 
 constexpr std::array<KeywordEntry, KeywordCount> kKeywords{{
-    {"_backspace", 0x08}, {"_up", 0x26},         {"_down", 0x28},     {"_left", 0x25},
-    {"_right", 0x27},     {"_insert", 0x2D},     {"_home", 0x24},     {"_delete", 0x2E},
-    {"_pageUp", 0x21},    {"_pageDown", 0x22},   {"_end", 0x23},      {"_tab", 0x09},
-    {"_escape", 0x1B},    {"_enter", 0x0D},      {"_space", 0x20},    {"_numLock", 0x90},
-    {"_capsLock", 0x14},  {"_scrollLock", 0x91}, {"_mouseMove", 0},   {"_LbuttonUp", 0},
-    {"_RbuttonUp", 0},    {"_MbuttonUp", 0},     {"_LbuttonDown", 0}, {"_RbuttonDown", 0},
-    {"_MbuttonDown", 0},  {"_Lclick", 0},        {"_Rclick", 0},      {"_Mclick", 0},
-    {"_altUp", 0},        {"_altDown", 0},       {"_controlUp", 0},   {"_controlDown", 0},
-    {"_shiftUp", 0},      {"_shiftDown", 0},     {"_endMacro", 0},    {"_pause", 0},
-    {"_interval", 0},     {"_error", 0},         {"_F", 0},           {"_execute", 0},
-    {"_time", 0},         {"_runMacro", 0},      {"_desktop", 0},     {"_dde", 0},
-    {"_UserPause", 0x13},
+    {"_backspace", VK_BACK},
+    {"_up", VK_UP},
+    {"_down", VK_DOWN},
+    {"_left", VK_LEFT},
+    {"_right", VK_RIGHT},
+    {"_insert", VK_INSERT},
+    {"_home", VK_HOME},
+    {"_delete", VK_DELETE},
+    {"_pageUp", VK_PRIOR},
+    {"_pageDown", VK_NEXT},
+    {"_end", VK_END},
+    {"_tab", VK_TAB},
+    {"_escape", VK_ESCAPE},
+    {"_enter", VK_RETURN},
+    {"_space", VK_SPACE},
+    {"_numLock", VK_NUMLOCK},
+    {"_capsLock", VK_CAPITAL},
+    {"_scrollLock", VK_SCROLL},
+    {"_mouseMove", 0, WM_MOUSEMOVE},
+    {"_LbuttonUp", 0, WM_LBUTTONUP},
+    {"_RbuttonUp", 0, WM_RBUTTONUP},
+    {"_MbuttonUp", 0, WM_MBUTTONUP},
+    {"_LbuttonDown", 0, WM_LBUTTONDOWN},
+    {"_RbuttonDown", 0, WM_RBUTTONDOWN},
+    {"_MbuttonDown", 0, WM_MBUTTONDOWN},
+    {"_Lclick"},
+    {"_Rclick"},
+    {"_Mclick"},
+    {"_altUp"},
+    {"_altDown"},
+    {"_controlUp"},
+    {"_controlDown"},
+    {"_shiftUp"},
+    {"_shiftDown"},
+    {"_endMacro"},
+    {"_pause"},
+    {"_interval"},
+    {"_error"},
+    {"_F"},
+    {"_execute"},
+    {"_time"},
+    {"_runMacro"},
+    {"_desktop"},
+    {"_dde"},
+    {"_UserPause", VK_PAUSE},
 }};
+
+constexpr bool isNamedKey(Keyword keyword) {
+    return keyword <= KwScrollLock || keyword == KwUserPause;
+}
+
+// The keyword table read the other way, built from it when the library is compiled: a record is
+// converted with one look-up instead of a search.
+constexpr std::array<Keyword, 256> kNamedKeyOfVirtualKey = [] {
+    std::array<Keyword, 256> table{};
+    table.fill(KeywordCount);
+    for (std::size_t code = 0; code < kKeywords.size(); ++code) {
+        auto keyword = static_cast<Keyword>(code);
+        if (isNamedKey(keyword))
+            table[kKeywords[code].virtualKey] = keyword;
+    }
+    return table;
+}();
+
+constexpr std::uint16_t kFirstMouseMessage = WM_MOUSEMOVE;
+constexpr std::array<Keyword, WM_MBUTTONDBLCLK - kFirstMouseMessage + 1> kMouseKeywordOfMessage = [] {
+    std::array<Keyword, WM_MBUTTONDBLCLK - kFirstMouseMessage + 1> table{};
+    table.fill(KeywordCount);
+    for (std::size_t code = 0; code < kKeywords.size(); ++code) {
+        if (kKeywords[code].message != 0)
+            table[kKeywords[code].message - kFirstMouseMessage] = static_cast<Keyword>(code);
+    }
+    return table;
+}();
 
 struct TableRow {
     std::uint8_t virtualKey;
@@ -34,12 +97,14 @@ struct TableRow {
     char shifted;
 };
 
+// Digits are their own virtual keys.
 constexpr std::array<TableRow, 21> kCharacterTable{{
-    {0xC0, '`', '~'},  {0x31, '1', '!'},  {0x32, '2', '@'}, {0x33, '3', '#'}, {0x34, '4', '$'},
-    {0x35, '5', '%'},  {0x36, '6', '^'},  {0x37, '7', '&'}, {0x38, '8', '*'}, {0x39, '9', '('},
-    {0x30, '0', ')'},  {0xBD, '-', '_'},  {0xBB, '=', '+'}, {0xDB, '[', '{'}, {0xDD, ']', '}'},
-    {0xBA, ';', ':'},  {0xDE, '\'', '"'}, {0xBC, ',', '<'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
-    {0xDC, '\\', '|'},
+    {VK_OEM_3, '`', '~'},    {'1', '1', '!'},          {'2', '2', '@'},           {'3', '3', '#'},
+    {'4', '4', '$'},         {'5', '5', '%'},          {'6', '6', '^'},           {'7', '7', '&'},
+    {'8', '8', '*'},         {'9', '9', '('},          {'0', '0', ')'},           {VK_OEM_MINUS, '-', '_'},
+    {VK_OEM_PLUS, '=', '+'}, {VK_OEM_4, '[', '{'},     {VK_OEM_6, ']', '}'},      {VK_OEM_1, ';', ':'},
+    {VK_OEM_7, '\'', '"'},   {VK_OEM_COMMA, ',', '<'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
+    {VK_OEM_5, '\\', '|'},
 }};
 
 constexpr std::string_view kKeypad = "0123456789*+?-./";
@@ -71,36 +136,24 @@ std::optional<Keyword> findKeyword(std::string_view keyword) {
 }
 
 std::uint8_t namedKeyVirtualKey(Keyword keyword) {
-    return keyword <= KwScrollLock || keyword == KwUserPause ? kKeywords[keyword].virtualKey : 0;
+    return isNamedKey(keyword) ? kKeywords[keyword].virtualKey : 0;
+}
+
+std::optional<Keyword> virtualKeyKeyword(std::uint8_t virtualKey) {
+    Keyword keyword = kNamedKeyOfVirtualKey[virtualKey];
+    return keyword == KeywordCount ? std::nullopt : std::optional(keyword);
 }
 
 std::uint16_t mouseKeywordMessage(Keyword keyword) {
-    switch (keyword) {
-    case KwMouseMove:
-        return WM_MOUSEMOVE;
-    case KwLbuttonUp:
-        return WM_LBUTTONUP;
-    case KwRbuttonUp:
-        return WM_RBUTTONUP;
-    case KwMbuttonUp:
-        return WM_MBUTTONUP;
-    case KwLbuttonDown:
-        return WM_LBUTTONDOWN;
-    case KwRbuttonDown:
-        return WM_RBUTTONDOWN;
-    case KwMbuttonDown:
-        return WM_MBUTTONDOWN;
-    default:
-        return 0;
-    }
+    return kKeywords[keyword].message;
 }
 
 std::optional<Keyword> mouseMessageKeyword(std::uint16_t message) {
-    for (std::uint8_t code = KwMouseMove; code <= KwMbuttonDown; ++code) {
-        if (mouseKeywordMessage(static_cast<Keyword>(code)) == message)
-            return static_cast<Keyword>(code);
-    }
-    return std::nullopt;
+    const std::size_t index = static_cast<std::size_t>(message) - kFirstMouseMessage;
+    if (message < kFirstMouseMessage || index >= kMouseKeywordOfMessage.size())
+        return std::nullopt;
+    Keyword keyword = kMouseKeywordOfMessage[index];
+    return keyword == KeywordCount ? std::nullopt : std::optional(keyword);
 }
 
 std::optional<CharacterKey> characterKey(char c) {

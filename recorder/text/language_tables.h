@@ -65,8 +65,12 @@ std::string_view keywordText(Keyword keyword);
 // Case-insensitive; keywords longer than the longest entry match nothing.
 std::optional<Keyword> findKeyword(std::string_view keyword);
 
-// Virtual key of the named keys (codes 0 to 17), 0 for other codes.
+// The keyword table is read both ways: a keyword's virtual key or mouse record code, and the
+// keyword that writes one.
+// Virtual key of the named keys (codes 0 to 17 and _UserPause), 0 for other codes.
 std::uint8_t namedKeyVirtualKey(Keyword keyword);
+// The named key written for a virtual key.
+std::optional<Keyword> virtualKeyKeyword(std::uint8_t virtualKey);
 // The mouse record code of the seven mouse keywords, 0 for other codes.
 std::uint16_t mouseKeywordMessage(Keyword keyword);
 // The keyword written for a mouse record code.

@@ -141,13 +141,6 @@ std::string specialText(const std::uint8_t* block, std::size_t size, std::uint32
 
 enum class LineState { Start, AfterWord, AfterLiteral, AfterLiteralSpace };
 
-bool isKeyDown(std::uint16_t message) {
-    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-}
-bool isKeyUp(std::uint16_t message) {
-    return message == WM_KEYUP || message == WM_SYSKEYUP;
-}
-
 // A word as it will be written: short enough for a fixed buffer, so no allocation per record.
 struct Word {
     char text[48];
@@ -194,7 +187,7 @@ class EventConverter {
     Item classify(const MacroRecord& record) const {
         Item item;
         const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
-        if (isKeyDown(record.message)) {
+        if (isKeyDownMessage(record.message)) {
             if (key == VK_TAB || key == VK_RETURN || key == VK_SPACE) {
                 if (m_lineState != LineState::AfterWord && !m_timingLineBefore) {
                     item.kind = Item::Kind::Blank;
@@ -215,8 +208,8 @@ class EventConverter {
                 return item;
             }
             item.kind = Item::Kind::Word;
-            if (Keyword named = namedKeyword(key); named != KeywordCount) {
-                item.word.set(keywordText(named));
+            if (std::optional<Keyword> named = virtualKeyKeyword(key)) {
+                item.word.set(keywordText(*named));
             } else if (key >= 'A' && key <= 'Z') {
                 item.kind = Item::Kind::Character;
                 item.character = static_cast<char>(key);
@@ -235,7 +228,7 @@ class EventConverter {
             }
             return item;
         }
-        if (isKeyUp(record.message)) {
+        if (isKeyUpMessage(record.message)) {
             if (key == VK_SHIFT)
                 item.kind = Item::Kind::ShiftUp;
             if (key == VK_CONTROL || key == VK_MENU) {
@@ -260,45 +253,6 @@ class EventConverter {
             item.word.argument = true;
         }
         return item;
-    }
-
-    static Keyword namedKeyword(std::uint8_t key) {
-        switch (key) {
-        case VK_BACK:
-            return KwBackspace;
-        case VK_ESCAPE:
-            return KwEscape;
-        case 0x21:
-            return KwPageUp;
-        case 0x22:
-            return KwPageDown;
-        case 0x23:
-            return KwEnd;
-        case 0x24:
-            return KwHome;
-        case 0x25:
-            return KwLeft;
-        case 0x26:
-            return KwUp;
-        case 0x27:
-            return KwRight;
-        case 0x28:
-            return KwDown;
-        case 0x2D:
-            return KwInsert;
-        case 0x2E:
-            return KwDelete;
-        case VK_PAUSE:
-            return KwUserPause;
-        case VK_CAPITAL:
-            return KwCapsLock;
-        case VK_NUMLOCK:
-            return KwNumLock;
-        case VK_SCROLL:
-            return KwScrollLock;
-        default:
-            return KeywordCount;
-        }
     }
 
     static bool givesWord(const Item& item) {
