@@ -187,18 +187,8 @@ class Compiler {
             return mouseWord(message, start, end);
 
         switch (*keyword) {
-        case KwF: {
-            const std::size_t token = skipBlanks(end);
-            const bool hasToken = !isLineEnd(m_text[token]);
-            const std::uint16_t number = hasToken ? readFunctionKeyNumber(token) : 0;
-            if (number >= 1 && number <= 16) {
-                if (CompileCode code = press(static_cast<std::uint8_t>(VK_F1 + number - 1));
-                    code != CompileOk)
-                    return fail(code);
-            }
-            wordDone(hasToken ? token : end);
-            return std::nullopt;
-        }
+        case KwF:
+            return functionKeyWord(end);
         case KwShiftDown:
         case KwShiftUp:
         case KwControlDown:
@@ -206,41 +196,16 @@ class Compiler {
         case KwAltDown:
         case KwAltUp:
             return modifierWord(*keyword, end);
-        case KwPause: {
-            m_afterWord = true;
-            const std::size_t token = skipBlanks(end);
-            std::uint32_t seconds = 0;
-            if (!readNumber(token, seconds))
-                return failAt(CompileBadArgument, start, end);
-            m_delay = seconds;
-            if (CompileCode code = m_builder.timedPause(seconds, m_macroTiming); code != CompileOk)
-                return fail(code);
-            wordDone(token);
-            return std::nullopt;
-        }
-        case KwTime: {
-            const std::size_t token = skipBlanks(end);
-            if (!readNumber(token, m_delay))
-                return failAt(CompileBadArgument, start, end);
-            m_afterWord = false;
-            std::size_t at = token;
-            while (m_text[at] != '\n' && m_text[at] != '\0')
-                ++at;
-            m_pos = m_text[at] == '\n' ? at + 1 : at;
-            return std::nullopt;
-        }
+        case KwPause:
+            return pauseWord(start, end);
+        case KwTime:
+            return timeWord(start, end);
         case KwLclick:
         case KwRclick:
         case KwMclick:
         case KwInterval:
         case KwError:
-            // Before any key press there is nothing to press again.
-            if (m_lastKey) {
-                if (CompileCode code = press(*m_lastKey); code != CompileOk)
-                    return fail(code);
-            }
-            wordDone(end);
-            return std::nullopt;
+            return repeatWord(end);
         case KwEndMacro:
             return finish();
         case KwExecute:
@@ -250,20 +215,75 @@ class Compiler {
         case KwDesktop:
             m_builder.reset();
             return finishSpecial(allocateSpecial(MACRO_KIND_DESKTOP, 0, 0));
-        case KwDde: {
-            m_builder.reset();
-            const std::size_t length = std::strlen(m_text + start);
-            CompiledBlock block = allocateSpecial(MACRO_KIND_DDE, 0, length + 1);
-            if (block.handle) {
-                auto* bytes = static_cast<std::uint8_t*>(memLock(block.handle));
-                std::memcpy(bytes + sizeof(MacroHeader), m_text + start, length);
-                memUnlock(block.handle);
-            }
-            return finishSpecial(block);
-        }
+        case KwDde:
+            return ddeScript(start);
         default:
             return failAt(CompileNotKeyword, start, end);
         }
+    }
+
+    // "_F n": a number outside 1 to 16 presses nothing and is no error.
+    std::optional<CompileResult> functionKeyWord(std::size_t end) {
+        const std::size_t token = skipBlanks(end);
+        const bool hasToken = !isLineEnd(m_text[token]);
+        const std::uint16_t number = hasToken ? readFunctionKeyNumber(token) : 0;
+        if (number >= 1 && number <= 16) {
+            if (CompileCode code = press(static_cast<std::uint8_t>(VK_F1 + number - 1)); code != CompileOk)
+                return fail(code);
+        }
+        wordDone(hasToken ? token : end);
+        return std::nullopt;
+    }
+
+    // "_pause seconds": a timed-pause record.
+    std::optional<CompileResult> pauseWord(std::size_t start, std::size_t end) {
+        m_afterWord = true;
+        const std::size_t token = skipBlanks(end);
+        std::uint32_t seconds = 0;
+        if (!readNumber(token, seconds))
+            return failAt(CompileBadArgument, start, end);
+        m_delay = seconds;
+        if (CompileCode code = m_builder.timedPause(seconds, m_macroTiming); code != CompileOk)
+            return fail(code);
+        wordDone(token);
+        return std::nullopt;
+    }
+
+    // "_time ms": the delay of the next record; the rest of the line is not read.
+    std::optional<CompileResult> timeWord(std::size_t start, std::size_t end) {
+        const std::size_t token = skipBlanks(end);
+        if (!readNumber(token, m_delay))
+            return failAt(CompileBadArgument, start, end);
+        m_afterWord = false;
+        std::size_t at = token;
+        while (m_text[at] != '\n' && m_text[at] != '\0')
+            ++at;
+        m_pos = m_text[at] == '\n' ? at + 1 : at;
+        return std::nullopt;
+    }
+
+    // The click, interval and error words press the last key again.
+    std::optional<CompileResult> repeatWord(std::size_t end) {
+        // Before any key press there is nothing to press again.
+        if (m_lastKey) {
+            if (CompileCode code = press(*m_lastKey); code != CompileOk)
+                return fail(code);
+        }
+        wordDone(end);
+        return std::nullopt;
+    }
+
+    // "_dde": the whole text from the word on is the script, stored as it stands.
+    std::optional<CompileResult> ddeScript(std::size_t start) {
+        m_builder.reset();
+        const std::size_t length = std::strlen(m_text + start);
+        CompiledBlock block = allocateSpecial(MACRO_KIND_DDE, 0, length + 1);
+        if (block.handle) {
+            auto* bytes = static_cast<std::uint8_t*>(memLock(block.handle));
+            std::memcpy(bytes + sizeof(MacroHeader), m_text + start, length);
+            memUnlock(block.handle);
+        }
+        return finishSpecial(block);
     }
 
     CompileCode press(std::uint8_t key) {
