@@ -153,40 +153,61 @@ LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
     std::memcpy(&event, reinterpret_cast<const void*>(lParam), sizeof event);
     const auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
     const std::uint16_t message = event.message;
-    const bool key = isKeyMessage(message);
+    if (heldByPause(message, vk))
+        return passOn(code, wParam, lParam);
+    if (message == WM_KEYDOWN && vk == VK_CANCEL) {
+        stopFromHook(RS_OK);
+        return 0;
+    }
+    if (!wanted(message, vk))
+        return passOn(code, wParam, lParam);
 
-    if (key && vk == VK_PAUSE) {
+    RecorderStatus failure = RS_OK;
+    if (recordCount() >= kMaxRecordedRecords)
+        failure = RS_FULL;
+    else if (!append(event))
+        failure = RS_NOMEMORY;
+    if (failure == RS_OK)
+        return 0;
+    // The stop removes the hook, so the chain is passed on from the handle held before it.
+    HookHandle hook = m_hook;
+    stopFromHook(failure);
+    return m_context.input().callNextHook(hook, code, wParam, lParam);
+}
+
+bool Recording::heldByPause(std::uint16_t message, std::uint8_t vk) {
+    if (isKeyMessage(message) && vk == VK_PAUSE) {
         if (message == WM_KEYDOWN && m_pause != Pause::Running)
-            return passOn(code, wParam, lParam);
+            return true;
         if (message == WM_KEYUP) {
             m_context.input().beep(-1);
             if (m_pause != Pause::Running) {
                 sendPauseState(nullptr);
                 m_pause = Pause::Running;
-                return passOn(code, wParam, lParam);
+                return true;
             }
             m_pause = Pause::Begins;
             sendPauseState(kRecordingPaused);
         }
     }
-    if (m_pause == Pause::Begins)
+    // The release that begins a pause is itself recorded, so playback pauses at it.
+    if (m_pause == Pause::Begins) {
         m_pause = Pause::Paused;
-    else if (m_pause == Pause::Paused)
-        return passOn(code, wParam, lParam);
-
-    if (message == WM_KEYDOWN && vk == VK_CANCEL) {
-        stopFromHook(RS_OK);
-        return 0;
+        return false;
     }
-    if (message == WM_KEYUP && recordCount() == 0)
-        return passOn(code, wParam, lParam);
+    return m_pause == Pause::Paused;
+}
 
+bool Recording::wanted(std::uint16_t message, std::uint8_t vk) {
+    // A release before any record is that of a key pressed before the recording started.
+    if (message == WM_KEYUP && recordCount() == 0)
+        return false;
     bool keep = true;
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
         // A held Shift, Ctrl or Alt repeats its press; one press record is enough.
         if (m_modifierCount != 0 && vk == m_heldModifier) {
             ++m_modifierCount;
-            return passOn(code, wParam, lParam);
+            return false;
         }
         if (isModifier(vk)) {
             ++m_modifierCount;
@@ -203,26 +224,15 @@ LResult Recording::hookProc(int code, WParam wParam, LParam lParam) {
         keep = m_buttons;
     }
     if (!keep)
-        return passOn(code, wParam, lParam);
-
+        return false;
+    // The pointer's way to the first press is not part of the macro.
     if (!m_firstButton) {
         if (message == WM_MOUSEMOVE)
-            return passOn(code, wParam, lParam);
+            return false;
         if (isButtonDown(message))
             m_firstButton = true;
     }
-
-    if (recordCount() >= kMaxRecordedRecords) {
-        HookHandle hook = m_hook;
-        stopFromHook(RS_FULL);
-        return m_context.input().callNextHook(hook, code, wParam, lParam);
-    }
-    if (!append(event)) {
-        HookHandle hook = m_hook;
-        stopFromHook(RS_NOMEMORY);
-        return m_context.input().callNextHook(hook, code, wParam, lParam);
-    }
-    return 0;
+    return true;
 }
 
 CommandResult Recording::stopRecord(RecorderRequest* request) {

@@ -25,6 +25,10 @@ class Recording final : public RecordingEngine {
     enum class Pause { Running, Begins, Paused };
 
     LResult passOn(int code, WParam wParam, LParam lParam);
+    // Keeps the pause state; true while the event falls in a pause and is not recorded.
+    bool heldByPause(std::uint16_t message, std::uint8_t vk);
+    // Whether the recording keeps an event of this kind, given what it records and has seen.
+    bool wanted(std::uint16_t message, std::uint8_t vk);
     // Issues the stop from inside the hook, as the client would without discard or trim.
     void stopFromHook(RecorderStatus reason);
     void removeHook();
