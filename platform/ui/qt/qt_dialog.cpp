@@ -150,19 +150,7 @@ QRect QtDialogWindow::toPixels(int x, int y, int cx, int cy) const {
 }
 
 void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
-    // The template's font ("MS Sans Serif" or "Helv") becomes the desktop's sans-serif font at
-    // the template's size; the layout follows that font's measures, so nothing overlaps.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8);
-    m_widget->setFont(font);
-    QFontMetrics metrics(font);
-    // Dialog units from the font: a quarter of the letters' average width, an eighth of the height.
-    int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_baseX = (letters / 26 + 1) / 2;
-    m_baseY = metrics.height();
-
+    setDialogFont(dialogTemplate.pointSize);
     m_widget->setWindowTitle(toQt(dialogTemplate.caption));
     QRect size = toPixels(0, 0, dialogTemplate.cx, dialogTemplate.cy);
     m_widget->setFixedSize(size.width(), size.height());
@@ -171,151 +159,13 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
     QLabel* pendingBuddy = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QRect rect = toPixels(control.x, control.y, control.cx, control.cy);
-        QWidget* widget = nullptr;
-        QString text = toQt(control.text);
         if (control.kind != ControlKind::RadioButton || (control.style & kGroup))
             radioGroup = nullptr;
-        switch (control.kind) {
-        case ControlKind::Label:
-        case ControlKind::CenteredText:
-        case ControlKind::RightText: {
-            auto* label = new QLabel(text, m_widget);
-            label->setTextFormat(Qt::PlainText);
-            Qt::Alignment align = control.kind == ControlKind::CenteredText ? Qt::AlignHCenter
-                                  : control.kind == ControlKind::RightText  ? Qt::AlignRight
-                                                                            : Qt::AlignLeft;
-            label->setAlignment(align | Qt::AlignTop);
-            label->setWordWrap(control.kind != ControlKind::RightText && rect.height() > 2 * m_baseY);
-            if (control.style & kBorder)
-                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            if (text.contains('&'))
-                pendingBuddy = label;
-            widget = label;
-            break;
-        }
-        case ControlKind::Edit: {
-            auto* edit = new QLineEdit(text, m_widget);
-            edit->setReadOnly(control.style & kReadOnly);
-            if (control.style & kCentered)
-                edit->setAlignment(Qt::AlignHCenter);
-            if (control.style & kPassword)
-                edit->setEchoMode(QLineEdit::Password);
-            if (control.style & kNotifyChange) {
-                int id = control.id;
-                QObject::connect(edit, &QLineEdit::textChanged, m_widget,
-                                 [this, id] { command(id, kTextChanged); });
-            }
-            widget = edit;
-            break;
-        }
-        case ControlKind::MultiLineEdit: {
-            auto* edit = new QPlainTextEdit(text, m_widget);
-            edit->setTabChangesFocus(true);
-            edit->setReadOnly(control.style & kReadOnly);
-            edit->setVerticalScrollBarPolicy((control.style & kVScroll) ? Qt::ScrollBarAsNeeded
-                                                                        : Qt::ScrollBarAlwaysOff);
-            if (!(control.style & kWantReturn))
-                edit->installEventFilter(m_widget);
-            QObject::connect(edit, &QPlainTextEdit::textChanged, m_widget, [this, edit] {
-                auto limit = m_plainTextLimits.find(edit);
-                if (limit == m_plainTextLimits.end() || limit->second <= 0)
-                    return;
-                QString content = edit->toPlainText();
-                if (content.size() > limit->second) {
-                    content.truncate(limit->second);
-                    edit->setPlainText(content);
-                    edit->moveCursor(QTextCursor::End);
-                }
-            });
-            widget = edit;
-            break;
-        }
-        case ControlKind::Button:
-        case ControlKind::DefaultButton: {
-            auto* button = new QPushButton(text, m_widget);
-            if (control.kind == ControlKind::DefaultButton) {
-                button->setDefault(true);
-                m_defaultButton = control.id;
-            }
-            int id = control.id;
-            QObject::connect(button, &QPushButton::clicked, m_widget, [this, id] { command(id, kClicked); });
-            widget = button;
-            break;
-        }
-        case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(text, m_widget);
-            int id = control.id;
-            QObject::connect(box, &QCheckBox::clicked, m_widget, [this, id] { command(id, kClicked); });
-            widget = box;
-            break;
-        }
-        case ControlKind::RadioButton: {
-            auto* radio = new QRadioButton(text, m_widget);
-            if (!radioGroup) {
-                radioGroup = new QButtonGroup(m_widget);
-                radioGroup->setExclusive(true);
-            }
-            radioGroup->addButton(radio);
-            int id = control.id;
-            QObject::connect(radio, &QRadioButton::clicked, m_widget, [this, id] { command(id, kClicked); });
-            widget = radio;
-            break;
-        }
-        case ControlKind::DropDownList:
-        case ControlKind::DropDownCombo: {
-            auto* combo = new QComboBox(m_widget);
-            combo->setEditable(control.kind == ControlKind::DropDownCombo);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            // No completion popup: Enter in it could turn a new title into an existing one.
-            if (combo->isEditable())
-                combo->setCompleter(nullptr);
-            combo->setMaxVisibleItems(std::max(4, control.cy / 10));
-            int id = control.id;
-            QObject::connect(combo, &QComboBox::activated, m_widget,
-                             [this, id](int) { command(id, kSelectionChanged); });
-            // The template's height includes the dropped-down list.
-            rect.setHeight(std::max(combo->sizeHint().height(), toPixels(0, 0, 0, 12).height()));
-            widget = combo;
-            break;
-        }
-        case ControlKind::ListBox: {
-            auto* list = new QListWidget(m_widget);
-            int id = control.id;
-            QObject::connect(list, &QListWidget::itemSelectionChanged, m_widget,
-                             [this, id] { command(id, kSelectionChanged); });
-            if (control.style & kOwnerDraw) {
-                list->setItemDelegate(new OwnerDrawDelegate(m_handler, id, kDataRole, list));
-                list->setUniformItemSizes(true);
-            }
-            widget = list;
-            break;
-        }
-        case ControlKind::GroupBox:
-            widget = new QGroupBox(text, m_widget);
-            widget->lower();
-            break;
-        case ControlKind::Icon: {
-            auto* icon = new QLabel(m_widget);
-            icon->setPixmap(QApplication::windowIcon().pixmap(rect.size()));
-            widget = icon;
-            break;
-        }
-        case ControlKind::Custom:
-            widget = createCustomControl(control);
-            break;
-        }
-        widget->setGeometry(rect);
-        if (control.style & kDisabled)
-            widget->setEnabled(false);
-        if (control.style & kHidden) {
-            widget->hide();
-            widget->setFocusPolicy(Qt::NoFocus);
-        }
-        if (isStatic(control.kind) || control.kind == ControlKind::GroupBox ||
-            control.kind == ControlKind::Icon || control.kind == ControlKind::Custom)
-            widget->setFocusPolicy(Qt::NoFocus);
-        else if (control.style & kNoTabStop)
-            widget->setFocusPolicy(Qt::ClickFocus);
+        QWidget* widget = createControl(control, rect, radioGroup);
+        // A label's mnemonic moves the focus to the next control that can take it.
+        if (isStatic(control.kind) && toQt(control.text).contains('&'))
+            pendingBuddy = static_cast<QLabel*>(widget);
+        placeControl(widget, control, rect);
         if (pendingBuddy && pendingBuddy != widget && widget->focusPolicy() != Qt::NoFocus) {
             pendingBuddy->setBuddy(widget);
             pendingBuddy = nullptr;
@@ -326,6 +176,176 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
         if (control.id != kNoId)
             m_controls[control.id] = widget;
     }
+}
+
+void QtDialogWindow::setDialogFont(int pointSize) {
+    // The template's font ("MS Sans Serif" or "Helv") becomes the desktop's sans-serif font at
+    // the template's size; the layout follows that font's measures, so nothing overlaps.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(pointSize > 0 ? pointSize : 8);
+    m_widget->setFont(font);
+    QFontMetrics metrics(font);
+    // Dialog units from the font: a quarter of the letters' average width, an eighth of the height.
+    int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = (letters / 26 + 1) / 2;
+    m_baseY = metrics.height();
+}
+
+QWidget* QtDialogWindow::createControl(const ControlTemplate& control, QRect& rect,
+                                       QButtonGroup*& radioGroup) {
+    QString text = toQt(control.text);
+    switch (control.kind) {
+    case ControlKind::Label:
+    case ControlKind::CenteredText:
+    case ControlKind::RightText:
+        return createLabel(control, text, rect);
+    case ControlKind::Edit:
+        return createEdit(control, text);
+    case ControlKind::MultiLineEdit:
+        return createMultiLineEdit(control, text);
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        return createButton(control, text, radioGroup);
+    case ControlKind::DropDownList:
+    case ControlKind::DropDownCombo:
+        return createComboBox(control, rect);
+    case ControlKind::ListBox:
+        return createListBox(control);
+    case ControlKind::GroupBox: {
+        auto* box = new QGroupBox(text, m_widget);
+        box->lower();
+        return box;
+    }
+    case ControlKind::Icon: {
+        auto* icon = new QLabel(m_widget);
+        icon->setPixmap(QApplication::windowIcon().pixmap(rect.size()));
+        return icon;
+    }
+    case ControlKind::Custom:
+        return createCustomControl(control);
+    }
+    return new QWidget(m_widget);
+}
+
+QWidget* QtDialogWindow::createLabel(const ControlTemplate& control, const QString& text, const QRect& rect) {
+    auto* label = new QLabel(text, m_widget);
+    label->setTextFormat(Qt::PlainText);
+    Qt::Alignment align = control.kind == ControlKind::CenteredText ? Qt::AlignHCenter
+                          : control.kind == ControlKind::RightText  ? Qt::AlignRight
+                                                                    : Qt::AlignLeft;
+    label->setAlignment(align | Qt::AlignTop);
+    label->setWordWrap(control.kind != ControlKind::RightText && rect.height() > 2 * m_baseY);
+    if (control.style & kBorder)
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return label;
+}
+
+QWidget* QtDialogWindow::createEdit(const ControlTemplate& control, const QString& text) {
+    auto* edit = new QLineEdit(text, m_widget);
+    edit->setReadOnly(control.style & kReadOnly);
+    if (control.style & kCentered)
+        edit->setAlignment(Qt::AlignHCenter);
+    if (control.style & kPassword)
+        edit->setEchoMode(QLineEdit::Password);
+    if (control.style & kNotifyChange) {
+        int id = control.id;
+        QObject::connect(edit, &QLineEdit::textChanged, m_widget, [this, id] { command(id, kTextChanged); });
+    }
+    return edit;
+}
+
+QWidget* QtDialogWindow::createMultiLineEdit(const ControlTemplate& control, const QString& text) {
+    auto* edit = new QPlainTextEdit(text, m_widget);
+    edit->setTabChangesFocus(true);
+    edit->setReadOnly(control.style & kReadOnly);
+    edit->setVerticalScrollBarPolicy((control.style & kVScroll) ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
+    if (!(control.style & kWantReturn))
+        edit->installEventFilter(m_widget);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, m_widget, [this, edit] {
+        auto limit = m_plainTextLimits.find(edit);
+        if (limit == m_plainTextLimits.end() || limit->second <= 0)
+            return;
+        QString content = edit->toPlainText();
+        if (content.size() > limit->second) {
+            content.truncate(limit->second);
+            edit->setPlainText(content);
+            edit->moveCursor(QTextCursor::End);
+        }
+    });
+    return edit;
+}
+
+QWidget* QtDialogWindow::createButton(const ControlTemplate& control, const QString& text,
+                                      QButtonGroup*& radioGroup) {
+    QAbstractButton* button = nullptr;
+    if (control.kind == ControlKind::CheckBox) {
+        button = new QCheckBox(text, m_widget);
+    } else if (control.kind == ControlKind::RadioButton) {
+        button = new QRadioButton(text, m_widget);
+        if (!radioGroup) {
+            radioGroup = new QButtonGroup(m_widget);
+            radioGroup->setExclusive(true);
+        }
+        radioGroup->addButton(button);
+    } else {
+        auto* push = new QPushButton(text, m_widget);
+        if (control.kind == ControlKind::DefaultButton) {
+            push->setDefault(true);
+            m_defaultButton = control.id;
+        }
+        button = push;
+    }
+    int id = control.id;
+    QObject::connect(button, &QAbstractButton::clicked, m_widget, [this, id] { command(id, kClicked); });
+    return button;
+}
+
+QWidget* QtDialogWindow::createComboBox(const ControlTemplate& control, QRect& rect) {
+    auto* combo = new QComboBox(m_widget);
+    combo->setEditable(control.kind == ControlKind::DropDownCombo);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    // No completion popup: Enter in it could turn a new title into an existing one.
+    if (combo->isEditable())
+        combo->setCompleter(nullptr);
+    combo->setMaxVisibleItems(std::max(4, control.cy / 10));
+    int id = control.id;
+    QObject::connect(combo, &QComboBox::activated, m_widget,
+                     [this, id](int) { command(id, kSelectionChanged); });
+    // The template's height includes the dropped-down list.
+    rect.setHeight(std::max(combo->sizeHint().height(), toPixels(0, 0, 0, 12).height()));
+    return combo;
+}
+
+QWidget* QtDialogWindow::createListBox(const ControlTemplate& control) {
+    auto* list = new QListWidget(m_widget);
+    int id = control.id;
+    QObject::connect(list, &QListWidget::itemSelectionChanged, m_widget,
+                     [this, id] { command(id, kSelectionChanged); });
+    if (control.style & kOwnerDraw) {
+        list->setItemDelegate(new OwnerDrawDelegate(m_handler, id, kDataRole, list));
+        list->setUniformItemSizes(true);
+    }
+    return list;
+}
+
+void QtDialogWindow::placeControl(QWidget* widget, const ControlTemplate& control, const QRect& rect) {
+    widget->setGeometry(rect);
+    if (control.style & kDisabled)
+        widget->setEnabled(false);
+    if (control.style & kHidden) {
+        widget->hide();
+        widget->setFocusPolicy(Qt::NoFocus);
+    }
+    if (isStatic(control.kind) || control.kind == ControlKind::GroupBox ||
+        control.kind == ControlKind::Icon || control.kind == ControlKind::Custom)
+        widget->setFocusPolicy(Qt::NoFocus);
+    else if (control.style & kNoTabStop)
+        widget->setFocusPolicy(Qt::ClickFocus);
 }
 
 // A class nobody registered leaves an empty place, as a window that could not be created.

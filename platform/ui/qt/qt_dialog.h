@@ -95,7 +95,19 @@ class QtDialogWindow final : public DialogWindow {
 
   private:
     void build(const DialogTemplate& dialogTemplate);
+    void setDialogFont(int pointSize);
+    // The widget of one control; a drop-down list's rect loses the height of its list.
+    QWidget* createControl(const ControlTemplate& control, QRect& rect, QButtonGroup*& radioGroup);
+    QWidget* createLabel(const ControlTemplate& control, const QString& text, const QRect& rect);
+    QWidget* createEdit(const ControlTemplate& control, const QString& text);
+    QWidget* createMultiLineEdit(const ControlTemplate& control, const QString& text);
+    // Push buttons, check boxes and radio buttons; a radio button opens a group unless one is open.
+    QWidget* createButton(const ControlTemplate& control, const QString& text, QButtonGroup*& radioGroup);
+    QWidget* createComboBox(const ControlTemplate& control, QRect& rect);
+    QWidget* createListBox(const ControlTemplate& control);
     QWidget* createCustomControl(const ControlTemplate& control);
+    // Geometry, state and focus policy from the template.
+    void placeControl(QWidget* widget, const ControlTemplate& control, const QRect& rect);
     void initialise();
     void focusChanged(QWidget* now);
 

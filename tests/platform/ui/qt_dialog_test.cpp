@@ -74,6 +74,13 @@ TEST_F(QtDialogTest, LaysOutInDialogUnitsAndHandsOutControlsByNumber) {
     EXPECT_EQ(window.widget()->height(), (142 * metrics.height() + 4) / 8);
     EXPECT_EQ(window.control(11)->x(), (48 * baseX + 2) / 4);
     EXPECT_EQ(window.caption(), "Test Dialog");
+    QLabel* name = nullptr;
+    for (QLabel* label : window.widget()->findChildren<QLabel*>()) {
+        if (label->text() == "&Name:")
+            name = label;
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->buddy(), window.control(10)) << "a label's mnemonic leads to the control after it";
     EXPECT_EQ(windowHandler(dialog->hwnd()), &handler);
     EXPECT_EQ(ui.widgetFor(dialog->hwnd()), window.widget());
     EXPECT_FALSE(dialog->isVisible()) << "hidden until shown or run";
