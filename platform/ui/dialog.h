@@ -7,6 +7,7 @@
 #include "platform/ui/placement.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ enum class ShowCommand { Hide, Normal, Minimized, Restore, NoActivate };
 enum class CaseSensitivity { Sensitive, Insensitive };
 
 class DialogWindow;
+
+struct ListItem {
+    std::string text;
+    std::intptr_t data = 0;
+};
 
 // A dialog's program side. It is also the window that posted and sent messages reach: the
 // backend registers it while its window exists. Escape and the Close command of the system
@@ -71,6 +77,9 @@ class DialogWindow {
     // place it in order).
     virtual void clearItems(int id) = 0;
     virtual int addItem(int id, std::string_view text, std::intptr_t data) = 0;
+    // Replaces every item at once, as clearItems and addItem for each would, in O(n log n): a
+    // sorted list sorts them once. Long lists are filled this way.
+    virtual void setItems(int id, std::span<const ListItem> items) = 0;
     virtual int itemCount(int id) const = 0;
     virtual std::string itemText(int id, int index) const = 0;
     virtual std::intptr_t itemData(int id, int index) const = 0;

@@ -20,6 +20,7 @@
 #include "scheduler/resources/strings.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace tarv {
 
@@ -165,9 +166,12 @@ void CEventForm::SetAmPm(int pm) {
 }
 
 void CEventForm::FillTitleList(bool selectFirst) {
-    m_pWnd->clearItems(IDC_TITLE);
+    // All at once: the sorted list sorts them once rather than finding a place for each.
+    std::vector<ui::ListItem> titles;
+    titles.reserve(theBaseData.m_events.size());
     for (std::size_t i = 0; i < theBaseData.m_events.size(); ++i)
-        m_pWnd->addItem(IDC_TITLE, theBaseData.m_events[i]->m_strTitle, static_cast<std::intptr_t>(i));
+        titles.push_back({theBaseData.m_events[i]->m_strTitle, static_cast<std::intptr_t>(i)});
+    m_pWnd->setItems(IDC_TITLE, titles);
     if (selectFirst && m_pWnd->itemCount(IDC_TITLE) > 0) {
         m_pWnd->setCurrentIndex(IDC_TITLE, 0);
         ShowEvent(static_cast<int>(m_pWnd->itemData(IDC_TITLE, 0)));

@@ -22,6 +22,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tarv::ui {
 
@@ -39,19 +44,41 @@ bool isStatic(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::CenteredText || kind == ControlKind::RightText;
 }
 
-// Sorted lists keep their items in case-blind order, so "backup" and "Backup" sit together.
+// Sorted lists keep their items in case-blind order, so "backup" and "Backup" sit together; an
+// item goes after those that compare equal, so equal titles keep the order they came in.
+bool sortsBefore(const QString& left, const QString& right) {
+    return QString::compare(left, right, Qt::CaseInsensitive) < 0;
+}
+
+// Binary search over a list's texts: the first item for which before(text, item) holds.
+template <typename TextAt, typename Before>
+int firstAfter(int count, const QString& text, TextAt textAt, Before before) {
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (before(text, textAt(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 int sortedPosition(const QComboBox& combo, const QString& text) {
-    int index = 0;
-    while (index < combo.count() && QString::compare(combo.itemText(index), text, Qt::CaseInsensitive) <= 0)
-        ++index;
-    return index;
+    return firstAfter(
+        combo.count(), text, [&](int i) { return combo.itemText(i); }, sortsBefore);
 }
 
 int sortedPosition(const QListWidget& list, const QString& text) {
-    int index = 0;
-    while (index < list.count() && QString::compare(list.item(index)->text(), text, Qt::CaseInsensitive) <= 0)
-        ++index;
-    return index;
+    return firstAfter(
+        list.count(), text, [&](int i) { return list.item(i)->text(); }, sortsBefore);
+}
+
+// The first item that does not sort before text.
+template <typename TextAt> int firstNotBefore(int count, const QString& text, TextAt textAt) {
+    return firstAfter(count, text, textAt,
+                      [](const QString& wanted, const QString& item) { return !sortsBefore(item, wanted); });
 }
 
 constexpr int kDataRole = Qt::UserRole + 1;
@@ -527,6 +554,51 @@ int QtDialogWindow::addItem(int id, std::string_view text, std::intptr_t data) {
     return -1;
 }
 
+void QtDialogWindow::setItems(int id, std::span<const ListItem> items) {
+    QWidget* widget = control(id);
+    const bool sorted = m_controlStyles.count(widget) && (m_controlStyles.at(widget) & kSorted);
+    std::vector<std::pair<QString, std::intptr_t>> values;
+    values.reserve(items.size());
+    for (const ListItem& item : items)
+        values.emplace_back(toQt(item.text), item.data);
+    if (sorted)
+        std::stable_sort(values.begin(), values.end(), [](const auto& left, const auto& right) {
+            return sortsBefore(left.first, right.first);
+        });
+    auto* combo = qobject_cast<QComboBox*>(widget);
+    auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+    if (combo && model) {
+        QString typed = combo->currentText();
+        combo->clear();
+        QList<QStandardItem*> rows;
+        rows.reserve(static_cast<qsizetype>(values.size()));
+        for (auto& [text, data] : values) {
+            auto* row = new QStandardItem(text);
+            row->setData(QVariant::fromValue<qlonglong>(data), kDataRole);
+            rows.append(row);
+        }
+        // One insertion for all rows: a combo box does work of its own for each insertion.
+        model->invisibleRootItem()->appendRows(rows);
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable())
+            combo->setEditText(typed);
+        return;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        QSignalBlocker blocker(list);
+        list->clear();
+        for (auto& [text, data] : values) {
+            auto* item = new QListWidgetItem(text);
+            item->setData(kDataRole, QVariant::fromValue<qlonglong>(data));
+            list->addItem(item);
+        }
+        return;
+    }
+    clearItems(id);
+    for (auto& [text, data] : values)
+        addItem(id, fromQt(text), data);
+}
+
 int QtDialogWindow::itemCount(int id) const {
     QWidget* widget = control(id);
     if (auto* combo = qobject_cast<QComboBox*>(widget))
@@ -584,13 +656,26 @@ void QtDialogWindow::setCurrentIndex(int id, int index) {
 }
 
 int QtDialogWindow::findItem(int id, std::string_view text, CaseSensitivity sensitivity) const {
+    QWidget* widget = control(id);
     QString value = toQt(text);
     Qt::CaseSensitivity qtSensitivity =
         sensitivity == CaseSensitivity::Sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    int count = itemCount(id);
-    for (int index = 0; index < count; ++index) {
-        if (QString::compare(toQt(itemText(id, index)), value, qtSensitivity) == 0)
+    const int count = itemCount(id);
+    auto textAt = [&](int index) {
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            return combo->itemText(index);
+        auto* list = qobject_cast<QListWidget*>(widget);
+        return list && list->item(index) ? list->item(index)->text() : QString();
+    };
+    const bool sorted = m_controlStyles.count(widget) && (m_controlStyles.at(widget) & kSorted);
+    // In a sorted list the items equal to the text without regard to case stand together.
+    int index = sorted ? firstNotBefore(count, value, textAt) : 0;
+    for (; index < count; ++index) {
+        QString item = textAt(index);
+        if (QString::compare(item, value, qtSensitivity) == 0)
             return index;
+        if (sorted && sortsBefore(value, item))
+            break;
     }
     return -1;
 }

@@ -53,6 +53,7 @@ class QtDialogWindow final : public DialogWindow {
     int focusedControl() const override;
     void clearItems(int id) override;
     int addItem(int id, std::string_view text, std::intptr_t data) override;
+    void setItems(int id, std::span<const ListItem> items) override;
     int itemCount(int id) const override;
     std::string itemText(int id, int index) const override;
     std::intptr_t itemData(int id, int index) const override;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace tarv;
@@ -126,6 +127,55 @@ TEST_F(QtDialogTest, SortedComboKeepsItemDataAndSelection) {
     EXPECT_EQ(dialog->itemText(17, 0), "Once") << "unsorted list keeps its order";
     dialog->setCurrentIndex(17, 2);
     EXPECT_EQ(dialog->text(17), "Daily");
+}
+
+// Filling a sorted list at once must give the order that adding one by one gives, equal
+// titles in the order they came, and the binary searches must find what a scan finds.
+TEST_F(QtDialogTest, SortedListsFilledAtOnceMatchOneByOne) {
+    const std::vector<std::string> titles = {"backup",  "Zeta",  "Backup", "",  "alpha", "BACKUP", "b",
+                                             "backups", "Alpha", "zeta",   "a", "Ärger", "backup"};
+    auto byOne = ui.createDialog(kTemplate, handler, 0);
+    Recorder otherHandler;
+    auto atOnce = ui.createDialog(kTemplate, otherHandler, 0);
+    std::vector<ListItem> items;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        byOne->addItem(10, titles[i], static_cast<std::intptr_t>(i));
+        items.push_back({titles[i], static_cast<std::intptr_t>(i)});
+    }
+    atOnce->setText(10, "typed");
+    atOnce->addItem(10, "gone after the refill", 99);
+    atOnce->setItems(10, items);
+    ASSERT_EQ(atOnce->itemCount(10), byOne->itemCount(10));
+    for (int i = 0; i < byOne->itemCount(10); ++i) {
+        EXPECT_EQ(atOnce->itemText(10, i), byOne->itemText(10, i)) << i;
+        EXPECT_EQ(atOnce->itemData(10, i), byOne->itemData(10, i)) << i;
+    }
+    EXPECT_EQ(byOne->itemData(10, byOne->findItem(10, "backup", CaseSensitivity::Insensitive)), 0)
+        << "equal titles keep the order they came in";
+    EXPECT_EQ(atOnce->currentIndex(10), -1);
+    EXPECT_EQ(atOnce->text(10), "typed") << "typing survives a refill";
+
+    const std::vector<std::string> queries = {"backup", "BACKUP", "bAcKuP",  "Backup", "",
+                                              "zeta",   "ZETA",   "missing", "0",      "zz",
+                                              "ärger",  "ÄRGER",  "backups", "b"};
+    for (const std::string& query : queries) {
+        for (CaseSensitivity sensitivity : {CaseSensitivity::Sensitive, CaseSensitivity::Insensitive}) {
+            int scanned = -1;
+            for (int i = 0; i < atOnce->itemCount(10) && scanned < 0; ++i) {
+                QString item = QString::fromStdString(atOnce->itemText(10, i));
+                Qt::CaseSensitivity qt =
+                    sensitivity == CaseSensitivity::Sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+                if (QString::compare(item, QString::fromStdString(query), qt) == 0)
+                    scanned = i;
+            }
+            EXPECT_EQ(atOnce->findItem(10, query, sensitivity), scanned)
+                << "'" << query << "' " << (sensitivity == CaseSensitivity::Sensitive ? "exact" : "any case");
+        }
+    }
+
+    atOnce->setItems(17, std::vector<ListItem>{{"Once", 0}, {"Hourly", 1}, {"Daily", 2}});
+    EXPECT_EQ(atOnce->itemText(17, 0), "Once") << "an unsorted list keeps the order given";
+    EXPECT_EQ(atOnce->itemData(17, 2), 2);
 }
 
 TEST_F(QtDialogTest, ButtonsKeysAndChecks) {
