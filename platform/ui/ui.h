@@ -73,6 +73,7 @@ struct MessageBox {
 
 class DialogWindow;
 class DialogHandler;
+class Menu;
 struct DialogTemplate;
 
 struct OpenFileRequest {
@@ -115,6 +116,9 @@ class Ui {
     // Hands waiting window messages to their windows, for long steps that keep a Cancel
     // button alive without a loop of their own.
     virtual void processEvents();
+
+    // The window's menu bar (window_menu.h); null when it has none, as a foreign window has not.
+    virtual std::unique_ptr<Menu> windowMenu(Hwnd window);
 };
 
 // For a program without a desktop: boxes go to stderr and get their default button, no dialog

@@ -5,6 +5,7 @@
 #include "platform/ui/help_browser.h"
 #include "platform/ui/qt/qt_dialog.h"
 #include "platform/ui/qt/qt_help_window.h"
+#include "platform/ui/qt/qt_menu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,6 +102,7 @@ QWidget* QtUi::widgetFor(Hwnd hwnd) const {
 
 void QtUi::registerWidget(Hwnd hwnd, QWidget* widget) {
     m_widgets[hwnd] = widget;
+    widget->setProperty(kWindowHandleProperty, static_cast<unsigned>(hwnd));
 }
 
 void QtUi::unregisterWidget(Hwnd hwnd) {
@@ -226,6 +228,11 @@ void QtUi::setBusyCursor(bool busy) {
 
 void QtUi::processEvents() {
     QCoreApplication::processEvents();
+}
+
+std::unique_ptr<Menu> QtUi::windowMenu(Hwnd window) {
+    QWidget* widget = widgetFor(window);
+    return qtWindowMenu(widget ? widget : qtWidgetOfWindow(window));
 }
 
 } // namespace tarv::ui

@@ -99,4 +99,17 @@ bool ScriptedUi::showHelp(const std::string& helpFile, const std::string& page) 
     return true;
 }
 
+void ScriptedUi::setWindowMenu(Hwnd window, const std::vector<MenuItem>* items) {
+    if (items)
+        m_menus[window] = items;
+    else
+        m_menus.erase(window);
+}
+
+std::unique_ptr<Menu> ScriptedUi::windowMenu(Hwnd window) {
+    if (auto found = m_menus.find(window); found != m_menus.end())
+        return menuOf(*found->second);
+    return m_dialogBackend ? m_dialogBackend->windowMenu(window) : nullptr;
+}
+
 } // namespace tarv::ui

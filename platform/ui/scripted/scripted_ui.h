@@ -5,9 +5,11 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/window_menu.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,11 @@ class ScriptedUi final : public Ui {
     void setBusyCursor(bool busy) override { m_busy = busy; }
     void processEvents() override;
 
+    // Gives a window a menu bar made of the items, which must outlive it; null takes it away.
+    // Windows without one ask the dialog backend.
+    void setWindowMenu(Hwnd window, const std::vector<MenuItem>* items);
+    std::unique_ptr<Menu> windowMenu(Hwnd window) override;
+
   private:
     Ui* m_dialogBackend;
     std::deque<int> m_answers;
@@ -74,6 +81,7 @@ class ScriptedUi final : public Ui {
     int m_beeps = 0;
     bool m_busy = false;
     std::function<void()> m_onProcessEvents;
+    std::map<Hwnd, const std::vector<MenuItem>*> m_menus;
 };
 
 } // namespace tarv::ui
