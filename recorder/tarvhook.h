@@ -189,6 +189,13 @@ intptr_t CALLWNDPROC(int32_t code, uintptr_t wParam, intptr_t lParam);
 /* Called by the main client window once the seconds of WM_RECORDER_TIMEDPAUSE have passed. */
 void TIMEPAUSEDONE(void);
 
+/* ---- DDE ---- */
+
+/* The data-exchange callback: the library is a client only and answers 0 to anything sent to it.
+ * DDE macros run within REC_PLAY (kindPlayed 5), talking to servers on the D-Bus session bus. */
+uint32_t DDECALLBACK(uint16_t type, uint16_t format, uint32_t conversation, uint32_t string1, uint32_t string2,
+                     uint32_t data, uint32_t data1, uint32_t data2);
+
 TARVHOOK_END_EXPORTS
 
 #undef TARVHOOK_CONSTANT

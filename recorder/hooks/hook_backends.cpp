@@ -5,9 +5,11 @@
 #include "recorder/hooks/hook_backends.h"
 
 #include "platform/core/qt/qt_event_loop.h"
+#include "platform/dde/dbus/session_bus_client.h"
 #include "platform/input/input_port_base.h"
 #include "platform/input/x11/x11_input_port.h"
 #include "platform/ui/qt/qt_ui.h"
+#include "recorder/dde/dde_script_player.h"
 #include "recorder/hooks/hook_context.h"
 
 #include <QApplication>
@@ -52,6 +54,8 @@ struct OwnContext {
     std::unique_ptr<EventLoop> loop;
     std::unique_ptr<ui::Ui> ui;
     std::unique_ptr<InputPort> input;
+    std::unique_ptr<dde::ClientFactory> dde;
+    std::unique_ptr<DdeScriptPlayer> ddePlayer;
     std::unique_ptr<HookContext> context;
 };
 
@@ -84,7 +88,10 @@ std::unique_ptr<OwnContext> hostContext() {
 }
 
 void finish(std::unique_ptr<OwnContext> own) {
+    own->dde = std::make_unique<dde::dbus::SessionBusClients>();
+    own->ddePlayer = std::make_unique<DdeScriptPlayer>(*own->dde, *own->ui);
     own->context = std::make_unique<HookContext>(HookPorts{own->clock, *own->loop, *own->ui, *own->input});
+    own->context->setDdeScriptRunner(own->ddePlayer.get());
     g_own = own.release();
 }
 
