@@ -1,5 +1,6 @@
 #include "tests/integration/dde/child_process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -90,7 +91,8 @@ void ServerProcess::stop() {
     m_ready = false;
 }
 
-ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::seconds limit) {
+ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::seconds limit,
+                      const std::function<void()>& step) {
     ProgramRun run;
     const auto start = Clock::now();
     const auto deadline = start + limit;
@@ -103,7 +105,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::seconds
     bool errOpen = true;
     while ((outOpen || errOpen) && Clock::now() < deadline) {
         pollfd fds[2] = {{outOpen ? out : -1, POLLIN, 0}, {errOpen ? err : -1, POLLIN, 0}};
-        if (poll(fds, 2, msLeft(deadline)) <= 0)
+        if (step)
+            step();
+        const int ready = poll(fds, 2, step ? std::min(10, msLeft(deadline)) : msLeft(deadline));
+        if (ready < 0 || (ready == 0 && !step))
             break;
         if (fds[0].revents)
             outOpen = drain(out, run.out);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,8 +35,10 @@ struct ProgramRun {
     std::chrono::milliseconds took{0};
 };
 
-// Runs the program to its end, killing it once the limit has passed.
+// Runs the program to its end, killing it once the limit has passed. A step, when given, runs
+// every few milliseconds meanwhile, for a test whose own loop must answer the program.
 ProgramRun runProgram(const std::vector<std::string>& argv,
-                      std::chrono::seconds limit = std::chrono::seconds(60));
+                      std::chrono::seconds limit = std::chrono::seconds(60),
+                      const std::function<void()>& step = {});
 
 } // namespace tarv::test

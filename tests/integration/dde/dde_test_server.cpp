@@ -26,7 +26,8 @@ tarv::PollEventLoop* g_loop = nullptr;
 
 // What every served topic answers: stored pokes, a few fixed items, and the commands it ran.
 struct TopicState {
-    std::map<std::string, std::string> items{{"greeting", "hello"}, {"long", std::string(600, 'x')}};
+    std::map<std::string, std::string> items{
+        {"greeting", "hello"}, {"long", std::string(600, 'x')}, {"failing", "fail"}};
     std::string executed;
 
     tarv::dde::TopicHandlers handlers(const std::string& service) {
