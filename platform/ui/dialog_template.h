@@ -40,6 +40,7 @@ inline constexpr std::uint32_t kHidden = 0x0200; // never shown; only commands p
 inline constexpr std::uint32_t kOwnerDraw = 0x0400;
 inline constexpr std::uint32_t kCentered = 0x0800;     // an edit shows its text centred
 inline constexpr std::uint32_t kNotifyChange = 0x1000; // an edit reports each change of its text
+inline constexpr std::uint32_t kHScroll = 0x2000; // a multi-line edit scrolls sideways instead of wrapping
 
 // A control number for controls a program never addresses.
 inline constexpr int kNoId = -1;

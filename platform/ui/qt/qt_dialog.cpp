@@ -145,7 +145,8 @@ QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, D
     if (m_style & kTopmost)
         flags |= Qt::WindowStaysOnTopHint;
     if (m_style & kNoActivate) {
-        flags |= Qt::WindowDoesNotAcceptFocus;
+        // A utility window: window managers give it a small frame, with room for its caption.
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
         m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     m_widget->setWindowFlags(flags);
@@ -291,6 +292,8 @@ QWidget* QtDialogWindow::createMultiLineEdit(const ControlTemplate& control, con
     edit->setReadOnly(control.style & kReadOnly);
     edit->setVerticalScrollBarPolicy((control.style & kVScroll) ? Qt::ScrollBarAsNeeded
                                                                 : Qt::ScrollBarAlwaysOff);
+    if (control.style & kHScroll)
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (!(control.style & kWantReturn))
         edit->installEventFilter(m_widget);
     QObject::connect(edit, &QPlainTextEdit::textChanged, m_widget, [this, edit] {
