@@ -34,11 +34,9 @@ std::optional<MacroText> TarvhookMacroLibrary::macroToText(std::uint16_t client,
     return text;
 }
 
-std::int16_t TarvhookMacroLibrary::textToMacro(std::vector<char>& text, std::uint16_t ids[2],
+std::int16_t TarvhookMacroLibrary::textToMacro(char* text, std::uint16_t ids[2],
                                                std::uint16_t errorRange[2]) {
-    if (text.empty() || text.back() != '\0')
-        text.push_back('\0');
-    return static_cast<std::int16_t>(TEXTTOMACRO(text.data(), ids, errorRange, 0, 100));
+    return static_cast<std::int16_t>(TEXTTOMACRO(text, ids, errorRange, 0, 100));
 }
 
 } // namespace tarv

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tarv {
 
@@ -30,8 +29,7 @@ class MacroLibrary {
                                                  std::uint32_t timeThreshold, std::uint16_t lineWidth) = 0;
     // TEXTTOMACRO on text, a NUL-terminated buffer that the library may write into. ids and
     // errorRange as the export takes them; the result taken as signed.
-    virtual std::int16_t textToMacro(std::vector<char>& text, std::uint16_t ids[2],
-                                     std::uint16_t errorRange[2]) = 0;
+    virtual std::int16_t textToMacro(char* text, std::uint16_t ids[2], std::uint16_t errorRange[2]) = 0;
 };
 
 // The real library.
@@ -41,8 +39,7 @@ class TarvhookMacroLibrary final : public MacroLibrary {
     void freeMacro(std::uint16_t client, std::uint16_t macro) override;
     std::optional<MacroText> macroToText(std::uint16_t client, std::uint16_t macro,
                                          std::uint32_t timeThreshold, std::uint16_t lineWidth) override;
-    std::int16_t textToMacro(std::vector<char>& text, std::uint16_t ids[2],
-                             std::uint16_t errorRange[2]) override;
+    std::int16_t textToMacro(char* text, std::uint16_t ids[2], std::uint16_t errorRange[2]) override;
 };
 
 } // namespace tarv

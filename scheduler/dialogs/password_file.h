@@ -46,6 +46,12 @@ class Password {
     std::string m_hash;
 };
 
+// The program's one password and where it is kept.
+struct PasswordKeeper {
+    Password password;
+    PasswordSettings settings;
+};
+
 struct PasswordLoad {
     Password password;
     // A sentence for the user when a password file was there but could not be used; it then

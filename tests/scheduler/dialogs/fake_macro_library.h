@@ -71,9 +71,8 @@ struct FakeMacroLibrary final : MacroLibrary {
         lastLineWidth = lineWidth;
         return text;
     }
-    std::int16_t textToMacro(std::vector<char>& buffer, std::uint16_t ids[2],
-                             std::uint16_t errorRange[2]) override {
-        compiles.push_back({std::string(buffer.data()), ids[0]});
+    std::int16_t textToMacro(char* buffer, std::uint16_t ids[2], std::uint16_t errorRange[2]) override {
+        compiles.push_back({std::string(buffer), ids[0]});
         lastRangeIn = {errorRange[0], errorRange[1]};
         CompileAnswer answer{0, 0, 0, 0};
         if (!compileAnswers.empty()) {

@@ -1,0 +1,78 @@
+#include "scheduler/dialogs/end_recording_dlg.h"
+
+#include "scheduler/dialogs/macro_control.h"
+#include "scheduler/resources/macro_dialogs.h"
+#include "scheduler/resources/macro_ids.h"
+
+namespace tarv {
+
+using namespace res;
+
+namespace {
+
+// A command sent as a message, for the one the window posts to itself.
+constexpr Message WM_COMMAND = 0x0111;
+
+} // namespace
+
+CEndRecordingDlg::CEndRecordingDlg(ui::Ui& ui, MacroControl& control) : m_ui(ui), m_control(control) {}
+
+CEndRecordingDlg::~CEndRecordingDlg() {
+    m_pWnd = nullptr;
+    m_window.reset();
+}
+
+int CEndRecordingDlg::DoModal() {
+    m_window = m_ui.createDialog(endRecordingTemplate(), *this, 0);
+    if (!m_window) {
+        // Without the window nothing could end the recording later.
+        m_control.stopRecording();
+        return ui::IDCANCEL;
+    }
+    return m_ui.runModal(*m_window);
+}
+
+void CEndRecordingDlg::onInitDialog(ui::DialogWindow& window) {
+    m_pWnd = &window;
+    // Once the window is up, it steps back from the focus (see OnShown).
+    postMessage(window.hwnd(), WM_COMMAND, IDC_END_RECORDING_SHOWN, 0);
+    placeInCorner();
+}
+
+LResult CEndRecordingDlg::handleMessage(Message message, WParam wParam, LParam) {
+    if (message == WM_COMMAND)
+        onCommand(static_cast<int>(wParam), ui::kClicked);
+    return 0;
+}
+
+void CEndRecordingDlg::onCommand(int id, int notifyCode) {
+    if (notifyCode != ui::kClicked || !m_pWnd || m_pWnd->isEnded())
+        return;
+    if (id == IDC_END_RECORDING_SHOWN)
+        OnShown();
+    else if (id == ui::IDCANCEL)
+        OnEndRecording();
+}
+
+// The window takes no focus even when it first shows, so the program the desktop put in front
+// when the scheduler's windows went away keeps the keyboard; this makes sure the window is
+// shown that way and above that program, and places it again now that it has its frame.
+void CEndRecordingDlg::OnShown() {
+    m_pWnd->show(ui::ShowCommand::NoActivate);
+    placeInCorner();
+}
+
+void CEndRecordingDlg::placeInCorner() {
+    ui::Rect placed = ui::inBottomRightCorner(m_pWnd->frame(), m_pWnd->screenArea(), kScreenMargin);
+    m_pWnd->moveTo(placed.x, placed.y);
+    m_pWnd->keepOnScreen();
+}
+
+// Enter and Escape reach here too, should the window ever have the focus: the window never
+// closes without the stop request.
+void CEndRecordingDlg::OnEndRecording() {
+    m_control.stopRecording();
+    m_pWnd->endDialog(ui::IDCANCEL);
+}
+
+} // namespace tarv

@@ -1,0 +1,41 @@
+// Dialog 111, the End Recording window: it floats in the bottom-right corner while a macro
+// records, leaves the keyboard to the program being recorded, and stops the recording.
+#pragma once
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui.h"
+
+#include <memory>
+
+namespace tarv {
+
+class MacroControl;
+
+class CEndRecordingDlg final : public ui::DialogHandler {
+  public:
+    static constexpr int kScreenMargin = 4;
+
+    CEndRecordingDlg(ui::Ui& ui, MacroControl& control);
+    ~CEndRecordingDlg() override;
+
+    // Runs until the user ends the recording. It has no owner: the windows it would belong
+    // to are hidden while it is up.
+    int DoModal();
+    ui::DialogWindow* window() const { return m_window.get(); }
+
+    void onInitDialog(ui::DialogWindow& window) override;
+    void onCommand(int id, int notifyCode) override;
+    LResult handleMessage(Message message, WParam wParam, LParam lParam) override;
+
+  private:
+    void OnShown();
+    void placeInCorner();
+    void OnEndRecording();
+
+    ui::Ui& m_ui;
+    MacroControl& m_control;
+    ui::DialogWindow* m_pWnd = nullptr;
+    std::unique_ptr<ui::DialogWindow> m_window;
+};
+
+} // namespace tarv

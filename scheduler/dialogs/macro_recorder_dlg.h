@@ -1,0 +1,71 @@
+// Dialog 110, the macro manager: named macros are created, recorded, played, edited, deleted
+// and assigned to the event on the main form.
+#pragma once
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/field_exchange.h"
+#include "platform/ui/ui.h"
+
+#include <memory>
+#include <string>
+
+namespace tarv {
+
+class CBaseData;
+class CMacro;
+class MacroControl;
+struct PasswordKeeper;
+
+// What the macro dialogs work with; built by the main form from what the program handed it.
+struct MacroDialogServices {
+    ui::Ui& ui;
+    CBaseData& data;
+    MacroControl& control;
+    PasswordKeeper& password;
+    std::string helpDirectory;
+};
+
+class CMacroRecorderDlg final : public ui::DialogHandler {
+  public:
+    // parent: the main form, which hides with the manager while a macro records or plays.
+    CMacroRecorderDlg(MacroDialogServices services, ui::DialogWindow& parent, std::string macroName);
+    ~CMacroRecorderDlg() override;
+
+    // IDOK after Assign, with m_strMacroName the assigned macro's name; IDCANCEL on Close.
+    // Either way the macro list may have changed (the modified flag says so).
+    int DoModal();
+    ui::DialogWindow* window() const { return m_window.get(); }
+
+    void onInitDialog(ui::DialogWindow& window) override;
+    void onCommand(int id, int notifyCode) override;
+    // The library's end-of-recording and end-of-playback notifications.
+    LResult handleMessage(Message message, WParam wParam, LParam lParam) override;
+
+    // Commands.
+    void OnNew();
+    void OnRecord();
+    void OnPlay();
+    void OnEdit();
+    void OnDelete();
+    void OnAssign();
+    void OnSelectionChange();
+
+    std::string m_strMacroName;
+    std::string m_strComment;
+    bool m_bHiddenForPlayback = false;
+
+  private:
+    void UpdateData(ui::Exchange direction);
+    void FillMacroList(bool selectFirst);
+    // The list entry of the selected item; nullptr when nothing is selected.
+    CMacro* SelectedMacro(std::size_t* index = nullptr) const;
+    void ShowAgain();
+    int MessageBox(std::string_view text, unsigned style);
+
+    MacroDialogServices m_services;
+    ui::DialogWindow& m_parent;
+    ui::DialogWindow* m_pWnd = nullptr;
+    std::unique_ptr<ui::DialogWindow> m_window;
+};
+
+} // namespace tarv
