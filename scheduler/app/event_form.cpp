@@ -6,6 +6,8 @@
 #include "scheduler/dialogs/calendar_dlg.h"
 #include "scheduler/dialogs/event_review_dlg.h"
 #include "scheduler/dialogs/log_file_dlg.h"
+#include "scheduler/dialogs/macro_recorder_dlg.h"
+#include "scheduler/dialogs/password_dlg.h"
 #include "scheduler/dialogs/special_functions.h"
 #include "scheduler/dialogs/special_functions_dlg.h"
 #include "scheduler/engine/base_data.h"
@@ -33,12 +35,25 @@ constexpr int kMacroNameLimit = 256;
 constexpr int kInitialSlots = 16;
 // The Special command looks at this much of the event text.
 constexpr std::size_t kSpecialTextLimit = 126;
+// The macro manager is handed this many characters of the Macro Name field at most.
+constexpr std::size_t kMacroNameHandedIn = 62;
 
 constexpr std::string_view kFileFilter =
     "Executable (*.exe) | *.exe | Batch (*.bat) | *.bat | DOS (*.pif) | *.pif | DOS (*.com) | *.com ||";
 
 std::string appTitle() {
     return std::string(kAppTitle);
+}
+
+// The first count characters of UTF-8 text, never half of one.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; end < text.size() && taken < count; ++taken) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return text.substr(0, end);
 }
 
 } // namespace
@@ -304,7 +319,8 @@ void CEventForm::DeleteEvent() {
     auto index = static_cast<std::size_t>(m_pWnd->itemData(IDC_TITLE, selected));
     if (index >= theBaseData.m_events.size())
         return;
-    // FIXME: the password step joins here with the password dialog; until then no password is set.
+    if (m_services.password && !PasswordAllows(m_context.ui, hwnd(), *m_services.password))
+        return;
     CEvent& event = *theBaseData.m_events[index];
     auto refuseWhileWarned = [&] {
         if (!event.m_bWarningOpen)
@@ -354,7 +370,18 @@ void CEventForm::Macros() {
         MessageBox("You cannot assign a macro to a special function.", ui::MB_OK);
         return;
     }
-    // FIXME: the macro manager opens here once it exists.
+    if (!m_services.macros || !m_services.password)
+        return;
+    MacroDialogServices services{m_context.ui, theBaseData, *m_services.macros, *m_services.password,
+                                 m_services.helpDirectory};
+    CMacroRecorderDlg manager(services, *m_pWnd,
+                              firstCharacters(m_pWnd->text(IDC_MACRO_NAME), kMacroNameHandedIn));
+    if (manager.DoModal() == ui::IDOK) {
+        m_strMacroName = manager.m_strMacroName;
+        m_pWnd->setText(IDC_MACRO_NAME, m_strMacroName);
+    }
+    if (theBaseData.m_bModified)
+        SaveAll();
 }
 
 void CEventForm::Calendar() {

@@ -21,7 +21,9 @@ class CEvent;
 class CWarningWindow;
 class ClockTick;
 class EventRunner;
+class MacroControl;
 class RecorderLink;
+struct PasswordKeeper;
 namespace ui {
 class Printer;
 }
@@ -38,6 +40,10 @@ struct FormServices {
     std::string helpDirectory;
     // The default printer of the log viewer; null when printing is not wired.
     ui::Printer* printer = nullptr;
+    // Recording and playing macros, and the password; the Macros command and the password
+    // step of Delete Event need them.
+    MacroControl* macros = nullptr;
+    PasswordKeeper* password = nullptr;
     ui::ShowCommand startShow = ui::ShowCommand::Normal;
     // Called once the form's initialisation is done, with its window.
     std::function<void(Hwnd)> opened;

@@ -100,6 +100,21 @@ bool answeredInformationOption(int argc, char** argv) {
     return false;
 }
 
+// $TARVEX_PASSWORD_KEY: the key of password files in the older scrambled form, 0 to 255.
+std::uint8_t passwordScrambleKey() {
+    const char* text = std::getenv("TARVEX_PASSWORD_KEY");
+    if (!text || !*text)
+        return tarv::kDefaultScrambleKey;
+    char* end = nullptr;
+    long key = std::strtol(text, &end, 0);
+    if (*end != '\0' || key < 0 || key > 255) {
+        std::fprintf(stderr, "tarvex: TARVEX_PASSWORD_KEY is not a number from 0 to 255; using %d\n",
+                     tarv::kDefaultScrambleKey);
+        return tarv::kDefaultScrambleKey;
+    }
+    return static_cast<std::uint8_t>(key);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +186,11 @@ int main(int argc, char** argv) {
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
     services.lockPath = tarv::SingleInstanceLock::defaultPath();
+    services.macros = &macroControl;
+    tarv::PasswordSettings passwordSettings;
+    passwordSettings.directory = tarv::dataDirectoryPath();
+    passwordSettings.scrambleKey = passwordScrambleKey();
+    services.passwordSettings = passwordSettings;
     const char* printerSetting = std::getenv("TARVEX_PRINTER");
     tarv::ui::QtPrinter printer(printerSetting ? printerSetting : "");
     services.printer = &printer;

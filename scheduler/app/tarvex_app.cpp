@@ -4,6 +4,7 @@
 #include "scheduler/app/event_form.h"
 #include "scheduler/app/single_instance.h"
 #include "scheduler/engine/base_data.h"
+#include "scheduler/resources/strings.h"
 
 namespace tarv {
 
@@ -19,8 +20,13 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     }
     Status loaded = m_services.loadAll ? m_services.loadAll() : Status{};
     theBaseData.m_hInstance = instance;
-    // FIXME: the password file is read here once password protection exists; empty asks nothing.
-    m_strPassword.clear();
+    std::string passwordNotice;
+    if (m_services.passwordSettings) {
+        m_password.settings = *m_services.passwordSettings;
+        PasswordLoad passwordFile = LoadPassword(m_password.settings);
+        m_password.password = std::move(passwordFile.password);
+        passwordNotice = std::move(passwordFile.notice);
+    }
     theBaseData.m_nMacroTiming = parseMacroTiming(commandLine);
 
     FormServices form;
@@ -31,8 +37,17 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     form.helpDirectory = m_services.helpDirectory;
     form.printer = m_services.printer;
     form.startShow = startShow;
-    form.opened = m_services.formOpened;
     form.eventFileLoad = std::move(loaded);
+    form.macros = m_services.macros;
+    form.password = &m_password;
+    form.opened = [this, notice = std::move(passwordNotice)](Hwnd window) {
+        if (m_services.formOpened)
+            m_services.formOpened(window);
+        // Said once: a password file that cannot be used protects nothing until it is replaced.
+        if (!notice.empty())
+            ui::messageBox(m_context.ui, window, notice, res::kAppTitle.data(),
+                           ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    };
     {
         CEventForm eventForm(m_context, std::move(form));
         if (eventForm.Create())

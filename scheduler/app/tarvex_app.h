@@ -5,14 +5,17 @@
 #include "platform/core/result.h"
 #include "platform/ui/dialog.h"
 #include "scheduler/app/app_context.h"
+#include "scheduler/dialogs/password_file.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tarv {
 
 class EventRunner;
+class MacroControl;
 class RecorderLink;
 namespace ui {
 class Printer;
@@ -29,6 +32,9 @@ struct AppServices {
     std::string helpDirectory;
     std::string lockPath;
     ui::Printer* printer = nullptr;
+    MacroControl* macros = nullptr;
+    // Where the password is kept; without it no password is read and nothing is guarded.
+    std::optional<PasswordSettings> passwordSettings;
 };
 
 class CTarvexApp {
@@ -41,7 +47,8 @@ class CTarvexApp {
 
     // Set when a second copy found the first one running.
     bool m_bAnotherCopyRunning = false;
-    std::string m_strPassword;
+    // The password that guards deleting and editing; read once at start.
+    PasswordKeeper m_password;
 
   private:
     AppContext& m_context;

@@ -91,6 +91,8 @@ class FormTest : public ::testing::Test {
         services.macroFilePath = macroFilePath;
         services.helpDirectory = "/help";
         services.startShow = startShow;
+        services.macros = macros;
+        services.password = password;
         form = std::make_unique<CEventForm>(context, std::move(services));
         ASSERT_TRUE(form->Create());
     }
@@ -123,6 +125,9 @@ class FormTest : public ::testing::Test {
     Status eventFileLoad;
     std::string macroFilePath = "/data/tarvex.tvm";
     ui::ShowCommand startShow = ui::ShowCommand::Normal;
+    // The macro dialogs' needs; without them Macros stops after its checks.
+    MacroControl* macros = nullptr;
+    PasswordKeeper* password = nullptr;
     std::unique_ptr<CEventForm> form;
 };
 
