@@ -28,6 +28,7 @@ tree="$work/moved"
 app_id=org.tarvex.Tarvex
 expected=(
     bin/tarvex
+    bin/tarvex-macro
     "$libdir/libtarvhook.so"
     include/tarvhook.h
     share/tarvex/help/index.html
@@ -35,6 +36,7 @@ expected=(
     share/metainfo/$app_id.metainfo.xml
     share/icons/hicolor/scalable/apps/$app_id.svg
     share/man/man1/tarvex.1.gz
+    share/man/man1/tarvex-macro.1.gz
     share/doc/tarvex/copyright
     share/doc/tarvex/changelog.gz
 )
@@ -82,7 +84,6 @@ done
 
 # --help and --version answer without a display.
 for program in "$tree"/bin/tarvex "$tree"/bin/tarvex-macro; do
-    [ -x "$program" ] || continue
     name=$(basename "$program")
     version=$(env -u DISPLAY "$program" --version) || fail "$name --version failed"
     [[ "$version" == "$name "*" 1.05" ]] || fail "$name --version said '$version'"
