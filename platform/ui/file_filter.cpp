@@ -30,7 +30,10 @@ std::vector<FileFilter> parseFileFilter(std::string_view text) {
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty())
             break;
-        filters.push_back(FileFilter{std::string(parts[i]), std::string(parts[i + 1])});
+        if (parts[i + 1] == kExecutableFilesPattern)
+            filters.push_back(FileFilter{std::string(parts[i]), "*", true});
+        else
+            filters.push_back(FileFilter{std::string(parts[i]), std::string(parts[i + 1])});
     }
     return filters;
 }

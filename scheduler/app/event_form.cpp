@@ -38,8 +38,11 @@ constexpr std::size_t kSpecialTextLimit = 126;
 // The macro manager is handed this many characters of the Macro Name field at most.
 constexpr std::size_t kMacroNameHandedIn = 62;
 
-constexpr std::string_view kFileFilter =
-    "Executable (*.exe) | *.exe | Batch (*.bat) | *.bat | DOS (*.pif) | *.pif | DOS (*.com) | *.com ||";
+// Programs on Linux carry no extension, so their filter goes by the execute permission and
+// comes first; the old ones stay for the files they name, and all files come last.
+constexpr std::string_view kFileFilter = "Programs and scripts | [executable] | Executable (*.exe) | *.exe | "
+                                         "Batch (*.bat) | *.bat | DOS (*.pif) | "
+                                         "*.pif | DOS (*.com) | *.com | All files | * ||";
 
 std::string appTitle() {
     return std::string(kAppTitle);

@@ -13,11 +13,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -85,6 +87,34 @@ QMessageBox::Icon toQtIcon(BoxIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// Between the dialog and its file system model: with the switch on, only folders and the files
+// the user may run pass. Qt's own permission filters cannot say "executable, whatever else".
+class ExecutableFilesProxy final : public QSortFilterProxyModel {
+  public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setOnlyExecutables(bool on) {
+        if (on == m_on)
+            return;
+        m_on = on;
+        invalidateFilter();
+    }
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (!m_on)
+            return true;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || files->fileInfo(index).isExecutable();
+    }
+
+  private:
+    bool m_on = false;
+};
 
 } // namespace
 
@@ -165,18 +195,29 @@ std::optional<std::string> QtUi::openFileName(const OpenFileRequest& request) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
     QStringList filters;
+    QStringList executableFilters;
     for (const FileFilter& filter : parseFileFilter(request.filter)) {
         QString pattern = toQt(filter.pattern).replace(';', ' ');
         QString name = toQt(filter.name);
         // Qt reads the patterns from the name's last parentheses; a name that already shows
         // its pattern needs no second copy.
-        if (name.endsWith(QStringLiteral("(") + pattern + QStringLiteral(")")))
-            filters << name;
-        else
-            filters << QStringLiteral("%1 (%2)").arg(name, pattern);
+        if (!name.endsWith(QStringLiteral("(") + pattern + QStringLiteral(")")))
+            name = QStringLiteral("%1 (%2)").arg(name, pattern);
+        filters << name;
+        if (filter.executableOnly)
+            executableFilters << name;
     }
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
+    // Names cannot tell a program on Linux, its execute permission does; folders stay to browse.
+    auto* executables = new ExecutableFilesProxy(&dialog);
+    dialog.setProxyModel(executables);
+    auto applyFilter = [executables, executableFilters](const QString& selected) {
+        executables->setOnlyExecutables(executableFilters.contains(selected));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
+    if (!filters.isEmpty())
+        applyFilter(filters.front());
     if (request.offsetY != 0) {
         QTimer::singleShot(0, &dialog, [&dialog, offset = request.offsetY] {
             dialog.move(dialog.x(), dialog.y() + offset);

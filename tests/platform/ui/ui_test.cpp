@@ -113,6 +113,16 @@ TEST(FileFilter, SplitsNameAndPatternPairs) {
     EXPECT_TRUE(parseFileFilter("Lonely name").empty());
 }
 
+TEST(FileFilter, TheExecutableFilesPatternMatchesEveryNameByPermission) {
+    auto filters = parseFileFilter("Programs | [executable] | Text | *.txt | Odd | [executable]x ||");
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0].pattern, "*");
+    EXPECT_TRUE(filters[0].executableOnly);
+    EXPECT_FALSE(filters[1].executableOnly);
+    EXPECT_EQ(filters[2].pattern, "[executable]x") << "only the whole pattern is the marker";
+    EXPECT_FALSE(filters[2].executableOnly);
+}
+
 TEST(FieldExchangeText, ParsesIntegersAsThePromptsExpect) {
     struct Case {
         const char* text;

@@ -338,9 +338,9 @@ TEST_F(FormTest, SetCurrentBrowseAndHelp) {
     w().click(IDC_BROWSE);
     ASSERT_EQ(boxes.openFileRequests().size(), 1u);
     EXPECT_EQ(boxes.openFileRequests()[0].title, "Select a File");
-    EXPECT_EQ(
-        boxes.openFileRequests()[0].filter,
-        "Executable (*.exe) | *.exe | Batch (*.bat) | *.bat | DOS (*.pif) | *.pif | DOS (*.com) | *.com ||");
+    EXPECT_EQ(boxes.openFileRequests()[0].filter, "Programs and scripts | [executable] | Executable (*.exe) "
+                                                  "| *.exe | Batch (*.bat) | *.bat | DOS (*.pif) "
+                                                  "| *.pif | DOS (*.com) | *.com | All files | * ||");
     EXPECT_EQ(boxes.openFileRequests()[0].offsetY, 60);
     EXPECT_EQ(w().text(IDC_EVENT), "/usr/local/bin/backup.sh");
     w().click(IDC_BROWSE);
