@@ -1,7 +1,7 @@
 # Lays out the distribution: two "disks" with setup, libmeter.so and SETUP.INF on the first,
 # the product's files below them in the directories they are installed into.
 # Run by the distribution target with -D DIST, SETUP, METER, PROGRAMS (bin/ programs of
-# disk 1), DISK2_PROGRAMS, HELP_DIR, ICON, BINARY_DIR.
+# disk 1), DISK2_PROGRAMS, HELP_DIR, ICON, BINARY_DIR, SZDD_PACK.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${DIST}")
@@ -58,9 +58,14 @@ foreach(library IN LISTS libraries)
     get_filename_component(name "${library}" NAME)
     string(APPEND files_section "Library ${name},${name},3,1,no\r\n")
     # The shared libraries also lie at the top of the last disk, which is the source directory
-    # once the files are copied, for the system directory.
+    # once the files are copied, stored compressed for the system directory.
     if(name IN_LIST shared_names)
-        lay("${library}" "${disk2}" "$ORIGIN")
+        lay("${library}" "${DIST}" "$ORIGIN")
+        execute_process(COMMAND "${SZDD_PACK}" "${DIST}/${name}" "${disk2}/${name}" RESULT_VARIABLE failed)
+        file(REMOVE "${DIST}/${name}")
+        if(failed)
+            message(FATAL_ERROR "szdd-pack ${name} failed")
+        endif()
     endif()
 endforeach()
 foreach(program IN LISTS PROGRAMS)
