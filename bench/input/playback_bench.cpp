@@ -8,8 +8,9 @@
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
-#include "tests/integration/input/xvfb_display.h"
 #include "tests/recorder/macro_store_support.h"
+#include "tests/support/x_session.h"
+#include "tests/support/x_text_client.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,27 +38,27 @@ struct NotifyWindow : WindowHandler {
 
 // One display, port and client for the whole run.
 struct Bench {
-    testing::XvfbDisplay display;
+    test::XSession display{test::WindowManager::Absent};
     SystemClock clock;
     PollEventLoop loop;
     ui::ScriptedUi boxes;
     std::unique_ptr<InputPortBase> port;
     std::unique_ptr<rec::HookContext> context;
-    std::unique_ptr<testing::TextClient> client;
+    std::unique_ptr<test::TextClient> client;
     NotifyWindow notify;
     Hwnd notifyWnd = 0;
     std::uint16_t recorderClient = 0;
 
     bool start() {
-        if (!display.ok() || !display.setLayout("us"))
+        if (!display.ready() || !display.setLayout("us"))
             return false;
         attachMessageLoop(&loop);
-        port = x11::openX11InputPort(loop, clock, display.name().c_str());
+        port = x11::openX11InputPort(loop, clock, display.display().c_str());
         if (!port)
             return false;
         context = std::make_unique<rec::HookContext>(rec::HookPorts{clock, loop, boxes, *port});
         rec::installHookContext(context.get());
-        client = std::make_unique<testing::TextClient>(display.name());
+        client = std::make_unique<test::TextClient>(display.display());
         notifyWnd = registerWindow(notify);
         recorderClient = RECORDERLOGON(16, notifyWnd, 0);
         return client->ok() && recorderClient != 0;
@@ -170,7 +171,7 @@ void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
             b.loop.processEvents(5);
 
         b.client->clear();
-        std::string command = "DISPLAY=" + b.display.name() + " xdotool type --delay 0 '" + text + "'";
+        std::string command = "DISPLAY=" + b.display.display() + " xdotool type --delay 0 '" + text + "'";
         start = SteadyClock::now();
         int status = std::system(command.c_str());
         while (status == 0 && b.client->keyPresses() < kKeys)

@@ -1,6 +1,6 @@
 // The scheduler as a new user meets it: started on a display with a window manager and a fresh
 // data directory, an event typed in and tried with Test, then the program started again.
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ bool clickAt(const std::string& window, int x, int y) {
 }
 
 bool exited(pid_t pid) {
-    return XSession::waitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10));
+    return waitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10));
 }
 
 std::string readFile(const fs::path& path) {
@@ -101,7 +101,7 @@ class TarvexSession : public ::testing::Test {
 
     pid_t startTarvex(XSession& session, std::string& window) {
         pid_t pid = session.startClient(TARVEX_PROGRAM);
-        EXPECT_TRUE(XSession::waitFor([&] { return formWindows().size() == 1; }, std::chrono::seconds(20)))
+        EXPECT_TRUE(waitFor([&] { return formWindows().size() == 1; }, std::chrono::seconds(20)))
             << "the form shows";
         window = formWindows().empty() ? std::string() : formWindows().front();
         run("xdotool windowactivate --sync " + window + " 2>/dev/null");
@@ -110,7 +110,7 @@ class TarvexSession : public ::testing::Test {
 
     void exitTarvex(pid_t pid) {
         run("xdotool key alt+x");
-        ASSERT_TRUE(XSession::waitFor([] { return formWindows().size() == 2; })) << "Exit asks first";
+        ASSERT_TRUE(waitFor([] { return formWindows().size() == 2; })) << "Exit asks first";
         run("xdotool key alt+y");
         EXPECT_TRUE(exited(pid)) << "Yes ends the program";
     }
@@ -135,12 +135,11 @@ TEST_F(TarvexSession, ATypedEventRunsIsLoggedAndReloads) {
     ASSERT_TRUE(run("xdotool type --delay 10 'touch " + marker.string() + "'"));
     // Test is at (145, 37), 48 x 14 units.
     ASSERT_TRUE(clickAt(window, 169, 44));
-    ASSERT_TRUE(XSession::waitFor([&] { return fs::exists(data / "tarvex.bin"); }, std::chrono::seconds(5)))
+    ASSERT_TRUE(waitFor([&] { return fs::exists(data / "tarvex.bin"); }, std::chrono::seconds(5)))
         << "Test saves the event";
 
     // The next due check comes within about a minute and a half of real time.
-    EXPECT_TRUE(XSession::waitFor([&] { return fs::exists(marker); }, std::chrono::seconds(95)))
-        << "the event ran";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, std::chrono::seconds(95))) << "the event ran";
     std::string log = readFile(data / "tarvex.log");
     std::regex record("Touch test\r\ntouch " + marker.string() +
                       "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n");
@@ -153,9 +152,9 @@ TEST_F(TarvexSession, ATypedEventRunsIsLoggedAndReloads) {
     ASSERT_TRUE(run("xdotool key Tab"));
     ASSERT_TRUE(run("xdotool type 'true'"));
     ASSERT_TRUE(run("xdotool key Return"));
-    EXPECT_TRUE(XSession::waitFor([] { return formWindows().size() == 2; })) << "the overwrite question";
+    EXPECT_TRUE(waitFor([] { return formWindows().size() == 2; })) << "the overwrite question";
     run("xdotool key Escape");
-    EXPECT_TRUE(XSession::waitFor([] { return formWindows().size() == 1; }));
+    EXPECT_TRUE(waitFor([] { return formWindows().size() == 1; }));
     exitTarvex(second);
 }
 

@@ -8,8 +8,9 @@
 #include "recorder/store/macro_block.h"
 #include "recorder/store/macro_store.h"
 #include "recorder/tarvhook.h"
-#include "tests/integration/input/xvfb_display.h"
 #include "tests/recorder/macro_store_support.h"
+#include "tests/support/x_session.h"
+#include "tests/support/x_text_client.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,8 @@
 #include <memory>
 #include <vector>
 
-namespace tarv {
+namespace tarv::test {
 namespace {
-
-using testing::pollUntil;
-using testing::TextClient;
-using testing::XvfbDisplay;
 
 struct NotifyWindow : WindowHandler {
     std::vector<std::pair<WParam, LParam>> notifications;
@@ -38,20 +35,20 @@ struct NotifyWindow : WindowHandler {
 
 class RecorderX11Test : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { s_display = new XvfbDisplay(); }
+    static void SetUpTestSuite() { s_display = new XSession(WindowManager::Absent); }
     static void TearDownTestSuite() {
         delete s_display;
         s_display = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(s_display->ok()) << "Xvfb did not start";
+        ASSERT_TRUE(s_display->ready()) << "Xvfb did not start";
         attachMessageLoop(&m_loop);
-        m_port = x11::openX11InputPort(m_loop, m_clock, s_display->name().c_str());
+        m_port = x11::openX11InputPort(m_loop, m_clock, s_display->display().c_str());
         ASSERT_TRUE(m_port);
         m_context = std::make_unique<rec::HookContext>(rec::HookPorts{m_clock, m_loop, m_boxes, *m_port});
         rec::installHookContext(m_context.get());
-        m_typist = XOpenDisplay(s_display->name().c_str());
+        m_typist = XOpenDisplay(s_display->display().c_str());
         ASSERT_TRUE(m_typist);
         m_notifyWnd = registerWindow(m_notify);
         m_client = RECORDERLOGON(16, m_notifyWnd, 0);
@@ -93,9 +90,7 @@ class RecorderX11Test : public ::testing::Test {
         typistKey(XK_Control_L, false);
     }
 
-    std::vector<MacroRecord> macroRecords(std::uint16_t macro) {
-        return test::storedEventRecords(m_client, macro);
-    }
+    std::vector<MacroRecord> macroRecords(std::uint16_t macro) { return storedEventRecords(m_client, macro); }
 
     // Records what the typist types until Ctrl+Break stops the recording.
     std::uint16_t recordTyping(const std::function<void()>& typing) {
@@ -104,11 +99,11 @@ class RecorderX11Test : public ::testing::Test {
         EXPECT_EQ(RECORDER(REC_RECORD, 0, reinterpret_cast<std::uintptr_t>(&m_request)), RS_OK);
         typing();
         typistCtrlBreak();
-        EXPECT_TRUE(pollUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
+        EXPECT_TRUE(waitUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
         return m_request.macro;
     }
 
-    static XvfbDisplay* s_display;
+    static XSession* s_display;
     SystemClock m_clock;
     PollEventLoop m_loop;
     ui::ScriptedUi m_boxes;
@@ -122,7 +117,7 @@ class RecorderX11Test : public ::testing::Test {
     RecorderRequest m_request{};
 };
 
-XvfbDisplay* RecorderX11Test::s_display = nullptr;
+XSession* RecorderX11Test::s_display = nullptr;
 
 TEST_F(RecorderX11Test, TypedKeysAreRecordedWithVirtualKeysAndTimes) {
     ASSERT_TRUE(s_display->setLayout("us"));
@@ -158,10 +153,11 @@ TEST_F(RecorderX11Test, ARecordedMacroPlaysBackIntoAClientUnderEachLayout) {
     for (const char* layout : {"us", "de", "fr"}) {
         SCOPED_TRACE(layout);
         ASSERT_TRUE(s_display->setLayout(layout));
-        pollUntil([] { return false; }, [&] { step(); }, 200);
+        // The port reads the new mapping before anything is typed.
+        quietPeriodAfterSync({m_typist}, [&] { step(); });
         // A fresh connection, so the typist looks keys up in the new layout.
         XCloseDisplay(m_typist);
-        m_typist = XOpenDisplay(s_display->name().c_str());
+        m_typist = XOpenDisplay(s_display->display().c_str());
         m_notify.notifications.clear();
         const std::uint16_t macro = recordTyping([&] {
             typistTap(XK_z);
@@ -178,16 +174,16 @@ TEST_F(RecorderX11Test, ARecordedMacroPlaysBackIntoAClientUnderEachLayout) {
             keys += std::to_string(record.message) + ":" + std::to_string(record.paramL & 0xFF) + " ";
         ASSERT_EQ(records.size(), 12u) << keys;
 
-        m_textClient = std::make_unique<TextClient>(s_display->name());
+        m_textClient = std::make_unique<TextClient>(s_display->display(), &m_loop);
         ASSERT_TRUE(m_textClient->ok());
         m_notify.notifications.clear();
         m_request.macro = macro;
         m_request.speed = 200;
         m_request.repeat = 2;
         ASSERT_EQ(RECORDER(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(&m_request)), RS_OK);
-        ASSERT_TRUE(pollUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
         EXPECT_EQ(m_notify.notifications[0], (std::pair<WParam, LParam>{0, RS_OK}));
-        ASSERT_TRUE(pollUntil([&] { return m_textClient->text().size() >= 10; }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return m_textClient->text().size() >= 10; }, [&] { step(); }));
         EXPECT_EQ(m_textClient->text(), "zyQ mzyQ m");
         m_textClient.reset();
         FREEMACRO(m_client, macro);
@@ -196,30 +192,30 @@ TEST_F(RecorderX11Test, ARecordedMacroPlaysBackIntoAClientUnderEachLayout) {
 
 TEST_F(RecorderX11Test, UserPauseKeepsEnterFromTheClientAndResumesOnIt) {
     ASSERT_TRUE(s_display->setLayout("us"));
-    pollUntil([] { return false; }, [&] { step(); }, 100);
+    quietPeriodAfterSync({m_typist}, [&] { step(); });
     XCloseDisplay(m_typist);
-    m_typist = XOpenDisplay(s_display->name().c_str());
+    m_typist = XOpenDisplay(s_display->display().c_str());
     std::vector<MacroRecord> records = {
         {WM_KEYDOWN, 'A', 1, 0}, {WM_KEYUP, 'A', 1, 10},   {WM_KEYDOWN, 0x13, 1, 20},
         {WM_KEYUP, 0x13, 1, 30}, {WM_KEYDOWN, 'B', 1, 40}, {WM_KEYUP, 'B', 1, 50},
     };
-    test::storeEventMacro(m_client, records, 0);
+    storeEventMacro(m_client, records, 0);
 
-    m_textClient = std::make_unique<TextClient>(s_display->name());
+    m_textClient = std::make_unique<TextClient>(s_display->display(), &m_loop);
     m_request.macro = 1;
     m_request.speed = 100;
     m_request.repeat = 1;
     ASSERT_EQ(RECORDER(REC_PLAY, 0, reinterpret_cast<std::uintptr_t>(&m_request)), RS_OK);
-    ASSERT_TRUE(pollUntil([&] { return m_context->playback().userPauseActive(); }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_context->playback().userPauseActive(); }, [&] { step(); }));
     // The user's own keys reach the client during the pause; Enter does not.
     typistTap(XK_x);
     typistTap(XK_Return);
-    ASSERT_TRUE(pollUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
-    ASSERT_TRUE(pollUntil([&] { return m_textClient->keyPresses() >= 3; }, [&] { step(); }));
-    pollUntil([] { return false; }, [&] { step(); }, 100);
+    ASSERT_TRUE(waitUntil([&] { return !m_notify.notifications.empty(); }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_textClient->keyPresses() >= 3; }, [&] { step(); }));
+    quietPeriodAfterSync({m_typist, m_textClient->connection()}, [&] { step(); });
     // The Pause key itself types nothing.
     EXPECT_EQ(m_textClient->text(), "axb");
 }
 
 } // namespace
-} // namespace tarv
+} // namespace tarv::test

@@ -3,7 +3,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/input/x11/x11_input_port.h"
-#include "tests/integration/input/xvfb_display.h"
+#include "tests/support/x_session.h"
+#include "tests/support/x_text_client.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,25 @@
 #include <memory>
 #include <vector>
 
-namespace tarv {
+namespace tarv::test {
 namespace {
-
-using testing::pollUntil;
-using testing::TextClient;
-using testing::XvfbDisplay;
 
 class X11InputPortTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { s_display = new XvfbDisplay(); }
+    static void SetUpTestSuite() { s_display = new XSession(WindowManager::Absent); }
     static void TearDownTestSuite() {
         delete s_display;
         s_display = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(s_display->ok()) << "Xvfb did not start";
+        ASSERT_TRUE(s_display->ready()) << "Xvfb did not start";
         ASSERT_TRUE(s_display->setLayout("us"));
-        m_port = x11::openX11InputPort(m_loop, m_clock, s_display->name().c_str());
+        m_port = x11::openX11InputPort(m_loop, m_clock, s_display->display().c_str());
         ASSERT_TRUE(m_port);
-        m_client = std::make_unique<TextClient>(s_display->name());
+        m_client = std::make_unique<TextClient>(s_display->display(), &m_loop);
         ASSERT_TRUE(m_client->ok());
-        m_typist = XOpenDisplay(s_display->name().c_str());
+        m_typist = XOpenDisplay(s_display->display().c_str());
         ASSERT_TRUE(m_typist);
     }
     void TearDown() override {
@@ -73,7 +70,7 @@ class X11InputPortTest : public ::testing::Test {
             }
             return 0;
         });
-        ASSERT_TRUE(pollUntil([&] { return !m_port->playbackHookInstalled(); }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_port->playbackHookInstalled(); }, [&] { step(); }));
     }
 
     static std::vector<EventMsg> typing(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
@@ -96,7 +93,7 @@ class X11InputPortTest : public ::testing::Test {
         return typing(sequence);
     }
 
-    static XvfbDisplay* s_display;
+    static XSession* s_display;
     SystemClock m_clock;
     PollEventLoop m_loop;
     std::unique_ptr<InputPortBase> m_port;
@@ -104,7 +101,7 @@ class X11InputPortTest : public ::testing::Test {
     Display* m_typist = nullptr;
 };
 
-XvfbDisplay* X11InputPortTest::s_display = nullptr;
+XSession* X11InputPortTest::s_display = nullptr;
 
 TEST_F(X11InputPortTest, RecordsTypedKeysWithVirtualKeysScanCodesAndServerTimes) {
     std::vector<EventMsg> recorded;
@@ -121,7 +118,7 @@ TEST_F(X11InputPortTest, RecordsTypedKeysWithVirtualKeysScanCodesAndServerTimes)
     typistKey(XK_Alt_L, true);
     typistTap(XK_x);
     typistKey(XK_Alt_L, false);
-    ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 12; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorded.size() >= 12; }, [&] { step(); }));
 
     struct Expected {
         std::uint16_t message;
@@ -166,7 +163,7 @@ TEST_F(X11InputPortTest, PlaysKeysIntoTheFocusedClientInOrder) {
                               {'X', false},
                               {'1', true}});
     play(events);
-    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 11; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_client->keyPresses() >= 11; }, [&] { step(); }));
     EXPECT_EQ(m_client->text(), "Hi, 5@x!");
 }
 
@@ -182,11 +179,11 @@ TEST_F(X11InputPortTest, PlaybackTypesTheSameCharactersUnderOtherLayouts) {
     for (const char* layout : {"de", "fr", "us"}) {
         SCOPED_TRACE(layout);
         ASSERT_TRUE(s_display->setLayout(layout));
-        // Let the port see the new mapping before it types.
-        pollUntil([] { return false; }, [&] { step(); }, 200);
+        // The port reads the new mapping before it types.
+        quietPeriodAfterSync({m_typist}, [&] { step(); });
         m_client->clear();
         play(typingText(keys));
-        ASSERT_TRUE(pollUntil([&] { return m_client->text().size() >= expected.size(); }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return m_client->text().size() >= expected.size(); }, [&] { step(); }));
         EXPECT_EQ(m_client->text(), expected);
     }
 }
@@ -211,16 +208,16 @@ TEST_F(X11InputPortTest, AKeyHeldByPlaybackTypesOnlyTheRepeatsItPlays) {
             m_port->removeHook(hook);
         return 0;
     });
-    ASSERT_TRUE(pollUntil([&] { return !m_port->playbackHookInstalled(); }, [&] { step(); }));
-    pollUntil([] { return false; }, [&] { step(); }, 200);
+    ASSERT_TRUE(waitUntil([&] { return !m_port->playbackHookInstalled(); }, [&] { step(); }));
+    quietPeriodAfterSync({m_client->connection()}, [&] { step(); });
     EXPECT_EQ(m_client->text(), "q");
 
     // The user's own keys still repeat once the playback is over.
     m_client->clear();
     typistKey(XK_k, true);
-    pollUntil([] { return false; }, [&] { step(); }, 1000);
+    const bool repeated = waitUntil([&] { return m_client->keyPresses() >= 2; }, [&] { step(); });
     typistKey(XK_k, false);
-    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 2; }, [&] { step(); }));
+    EXPECT_TRUE(repeated);
 }
 
 TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
@@ -232,7 +229,7 @@ TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
     ASSERT_TRUE(m_port->grabKey(VK_RETURN));
     typistTap(XK_Return);
     typistTap(XK_k);
-    ASSERT_TRUE(pollUntil([&] { return seen.size() >= 4 && m_client->keyPresses() >= 1; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 4 && m_client->keyPresses() >= 1; }, [&] { step(); }));
     EXPECT_EQ(m_client->text(), "k");
     ASSERT_EQ(seen[0].first, VK_RETURN);
     EXPECT_EQ(seen[0].second & (KeyDataPreviouslyDown | KeyDataReleased), 0);
@@ -243,7 +240,7 @@ TEST_F(X11InputPortTest, GrabbedReturnReachesHooksButNotTheClient) {
     m_port->removeHook(keyboard);
     m_client->clear();
     typistTap(XK_Return);
-    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 1; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_client->keyPresses() >= 1; }, [&] { step(); }));
     EXPECT_EQ(m_client->text(), "\r");
 }
 
@@ -264,7 +261,7 @@ TEST_F(X11InputPortTest, CtrlBreakIsPressedSinceLastReadUntilRead) {
             recorded.push_back(*event);
             return 0;
         });
-        ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 4; }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return recorded.size() >= 4; }, [&] { step(); }));
         EXPECT_EQ(recorded[1].paramL & 0xFF, VK_CANCEL);
         const std::size_t breakUp = ctrlUpFirst ? 3 : 2;
         EXPECT_EQ(+recorded[breakUp].message, WM_KEYUP);
@@ -285,7 +282,7 @@ TEST_F(X11InputPortTest, CtrlBreakReadsUpOnceTheServerHasLetGoOfIt) {
         typistKey(XK_Control_L, true);
         typistKey(XK_Pause, true);
         XSync(m_typist, False);
-        ASSERT_TRUE(pollUntil([&] { return m_port->asyncKeyState(VK_CANCEL).down; }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return m_port->asyncKeyState(VK_CANCEL).down; }, [&] { step(); }));
         if (released) {
             typistKey(XK_Pause, false);
             typistKey(XK_Control_L, false);
@@ -298,7 +295,7 @@ TEST_F(X11InputPortTest, CtrlBreakReadsUpOnceTheServerHasLetGoOfIt) {
             typistKey(XK_Control_L, false);
         }
         XSync(m_typist, False);
-        ASSERT_TRUE(pollUntil([&] { return !m_port->asyncKeyState(VK_CANCEL).down; }, [&] { step(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_port->asyncKeyState(VK_CANCEL).down; }, [&] { step(); }));
     }
 }
 
@@ -309,11 +306,11 @@ TEST_F(X11InputPortTest, PlayedEventsAreNotOfferedAsTheUsersKeys) {
         return 0;
     });
     play(typingText({{'Q', false}}));
-    ASSERT_TRUE(pollUntil([&] { return m_client->keyPresses() >= 1; }, [&] { step(); }));
-    pollUntil([] { return false; }, [&] { step(); }, 100);
+    ASSERT_TRUE(waitUntil([&] { return m_client->keyPresses() >= 1; }, [&] { step(); }));
+    quietPeriodAfterSync({m_client->connection()}, [&] { step(); });
     EXPECT_EQ(offered, 0);
     typistTap(XK_q);
-    ASSERT_TRUE(pollUntil([&] { return offered >= 2; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return offered >= 2; }, [&] { step(); }));
 }
 
 TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
@@ -328,7 +325,7 @@ TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
     XTestFakeButtonEvent(m_typist, 3, True, CurrentTime);
     XTestFakeButtonEvent(m_typist, 3, False, CurrentTime);
     XFlush(m_typist);
-    ASSERT_TRUE(pollUntil([&] { return recorded.size() >= 3; }, [&] { step(); })) << recorded.size();
+    ASSERT_TRUE(waitUntil([&] { return recorded.size() >= 3; }, [&] { step(); })) << recorded.size();
     EXPECT_EQ(+recorded[0].message, WM_MOUSEMOVE);
     EXPECT_EQ(+recorded[1].message, WM_RBUTTONDOWN);
     EXPECT_EQ(+recorded[2].message, WM_RBUTTONUP);
@@ -348,12 +345,12 @@ TEST_F(X11InputPortTest, ShellHookHearsOfTopLevelWindows) {
     });
     window = XCreateSimpleWindow(m_typist, DefaultRootWindow(m_typist), 0, 0, 50, 50, 0, 0, 0);
     XSync(m_typist, False);
-    ASSERT_TRUE(pollUntil([&] { return codes.size() >= 1; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return codes.size() >= 1; }, [&] { step(); }));
     XDestroyWindow(m_typist, window);
     XSync(m_typist, False);
-    ASSERT_TRUE(pollUntil([&] { return codes.size() >= 2; }, [&] { step(); }));
+    ASSERT_TRUE(waitUntil([&] { return codes.size() >= 2; }, [&] { step(); }));
     EXPECT_EQ(codes, (std::vector<int>{HSHELL_WINDOWCREATED, HSHELL_WINDOWDESTROYED}));
 }
 
 } // namespace
-} // namespace tarv
+} // namespace tarv::test

@@ -10,12 +10,12 @@
 #include "tests/integration/review/private_cups.h"
 #include "tests/platform/ui/qt_test_app.h"
 #include "tests/scheduler/engine/local_time_zone.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace tarv;
 
@@ -29,16 +29,8 @@ std::string records(int count) {
     return text;
 }
 
-// Polls until the condition holds or a generous deadline passes.
-template <typename Condition> bool waitFor(Condition condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+// The printing system takes its time on a loaded machine.
+constexpr auto kPrintDeadline = std::chrono::seconds(60);
 
 class CupsPrintTest : public ::testing::Test {
   protected:
@@ -91,13 +83,18 @@ TEST_F(CupsPrintTest, TheDefaultQueueGetsTheJobAndPrintsBothPages) {
     printWith("");
     EXPECT_TRUE(boxes.boxes().empty());
 
-    ASSERT_TRUE(waitFor([&] {
-        return test::runCommand("lpstat -W completed -o tarvtest").text.find("tarvtest-") !=
-               std::string::npos;
-    })) << test::runCommand("lpstat -W all -o").text;
-    ASSERT_TRUE(waitFor([&] { return cups.pageLog().find("Tarvex Plus Log") != std::string::npos; }))
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return test::runCommand("lpstat -W completed -o tarvtest").text.find("tarvtest-") !=
+                   std::string::npos;
+        },
+        kPrintDeadline))
+        << test::runCommand("lpstat -W all -o").text;
+    ASSERT_TRUE(test::waitFor([&] { return cups.pageLog().find("Tarvex Plus Log") != std::string::npos; },
+                              kPrintDeadline))
         << cups.pageLog();
-    ASSERT_TRUE(waitFor([&] { return test::pdfPageCount(output) == 2; })) << sizeOf(output) << " bytes";
+    ASSERT_TRUE(test::waitFor([&] { return test::pdfPageCount(output) == 2; }, kPrintDeadline))
+        << sizeOf(output) << " bytes";
 
     test::GreyPage page = test::renderPdfPage(output, 1, 300);
     ASSERT_GT(page.width, 0);
@@ -127,7 +124,8 @@ TEST_F(CupsPrintTest, ANamedQueueIsUsedAndAnUnknownNameIsNoPrinter) {
     ASSERT_TRUE(cups.addFileQueue("tarvnamed", output, false));
     printWith("tarvnamed");
     EXPECT_TRUE(boxes.boxes().empty());
-    ASSERT_TRUE(waitFor([&] { return test::pdfPageCount(output) == 2; })) << sizeOf(output) << " bytes";
+    ASSERT_TRUE(test::waitFor([&] { return test::pdfPageCount(output) == 2; }, kPrintDeadline))
+        << sizeOf(output) << " bytes";
     EXPECT_NE(test::runCommand("lpstat -W completed -o tarvnamed").text.find("tarvnamed-"),
               std::string::npos);
 

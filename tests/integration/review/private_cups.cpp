@@ -1,6 +1,7 @@
 #include "tests/integration/review/private_cups.h"
 
 #include "tests/integration/review/pdf_pages.h"
+#include "tests/support/wait_for.h"
 
 #include <chrono>
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -106,19 +106,22 @@ PrivateCups::PrivateCups() {
     }
     setenv("CUPS_SERVER", m_directory.file("cups.sock").c_str(), 1);
     // Wait for the scheduler itself, with a deadline generous enough for a loaded machine.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            m_whyNot = "cupsd exited at once: " +
-                       runCommand("cat " + shellQuoted(m_directory.file("log/error_log"))).text;
-            return;
-        }
-        if (runCommand("lpstat -r").text.find("scheduler is running") != std::string::npos)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool exited = false;
+    const bool answered = waitFor(
+        [&] {
+            int status = 0;
+            exited = waitpid(m_pid, &status, WNOHANG) == m_pid;
+            return exited || runCommand("lpstat -r").text.find("scheduler is running") != std::string::npos;
+        },
+        std::chrono::seconds(30));
+    if (exited) {
+        m_pid = -1;
+        m_whyNot = "cupsd exited at once: " +
+                   runCommand("cat " + shellQuoted(m_directory.file("log/error_log"))).text;
+        return;
     }
+    if (answered)
+        return;
     m_whyNot = "cupsd did not answer within 30 seconds";
     stop();
 }

@@ -1,7 +1,7 @@
 // The main form's Review, Log File, Calendar and Special buttons under a window manager, with
 // the real program, keys and the real Qt backend; the log printed into a PDF file.
 #include "tests/integration/review/pdf_pages.h"
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +68,18 @@ class ReviewSession : public ::testing::Test {
 // Escape closes it again.
 void opensAndCloses(const std::string& press, const std::string& caption, const std::string& shot) {
     ASSERT_TRUE(run("xdotool " + press));
-    ASSERT_TRUE(
-        XSession::waitFor([&] { return visibleWindows(caption).size() == 1; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(caption).size() == 1; }, std::chrono::seconds(10)))
         << caption << " opens from " << press;
     screenshot(shot);
     ASSERT_TRUE(run("xdotool key Escape"));
-    EXPECT_TRUE(XSession::waitFor([&] { return visibleWindows(caption).empty(); })) << caption << " closes";
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(caption).empty(); })) << caption << " closes";
 }
 
 TEST_F(ReviewSession, EachButtonOpensItsDialogAndTheLogPrints) {
     XSession session(WindowManager::Openbox);
     ASSERT_TRUE(session.ready());
     pid_t tarvex = session.startClient(TARVEX_PROGRAM);
-    ASSERT_TRUE(
-        XSession::waitFor([] { return visibleWindows(kFormCaption).size() == 1; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 1; }, std::chrono::seconds(20)))
         << "the form shows";
     std::string form = visibleWindows(kFormCaption).front();
     run("xdotool windowactivate --sync " + form);
@@ -91,8 +89,7 @@ TEST_F(ReviewSession, EachButtonOpensItsDialogAndTheLogPrints) {
     ASSERT_TRUE(run("xdotool key Tab"));
     ASSERT_TRUE(run("xdotool type --delay 10 '/usr/bin/true --backup'"));
     ASSERT_TRUE(run("xdotool key Return"));
-    ASSERT_TRUE(XSession::waitFor([&] { return fs::exists(m_base / "data" / "tarvex.bin"); }))
-        << "the event is saved";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(m_base / "data" / "tarvex.bin"); })) << "the event is saved";
 
     opensAndCloses("key alt+r", "Event Review", "event_review");
     opensAndCloses("key alt+a", "Calendar", "calendar");
@@ -113,19 +110,18 @@ TEST_F(ReviewSession, EachButtonOpensItsDialogAndTheLogPrints) {
 
     // The log viewer prints from the keyboard too.
     ASSERT_TRUE(run("xdotool key alt+l"));
-    ASSERT_TRUE(XSession::waitFor([] { return visibleWindows("Tarvex Plus Logfile").size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return visibleWindows("Tarvex Plus Logfile").size() == 1; }));
     screenshot("log_file");
     ASSERT_TRUE(run("xdotool key alt+p"));
-    EXPECT_TRUE(XSession::waitFor([&] { return pdfPageCount((m_base / "log.pdf").string()) == 1; }))
+    EXPECT_TRUE(waitFor([&] { return pdfPageCount((m_base / "log.pdf").string()) == 1; }))
         << "Print writes one page";
     ASSERT_TRUE(run("xdotool key Escape"));
-    EXPECT_TRUE(XSession::waitFor([] { return visibleWindows("Tarvex Plus Logfile").empty(); }));
+    EXPECT_TRUE(waitFor([] { return visibleWindows("Tarvex Plus Logfile").empty(); }));
 
     run("xdotool key alt+x");
-    ASSERT_TRUE(XSession::waitFor([] { return visibleWindows(kFormCaption).size() == 2; }))
-        << "Exit asks first";
+    ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 2; })) << "Exit asks first";
     run("xdotool key alt+y");
-    EXPECT_TRUE(XSession::waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }));
+    EXPECT_TRUE(waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }));
 }
 
 } // namespace

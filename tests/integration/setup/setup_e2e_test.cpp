@@ -1,8 +1,8 @@
 // The installer as a user meets it: the real setup with its Qt dialogs on a display with a
 // window manager and a session bus, driven by keys through the X server, from the
 // distribution the build lays out.
-#include "tests/integration/shell/x_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tarv::test::waitFor;
 using tarv::test::XSession;
 
 const std::string kDistribution = TARVEX_DISTRIBUTION_DIR;
@@ -45,7 +46,7 @@ std::vector<std::string> visibleWindows(const std::string& caption) {
 
 // Waits for the number of visible windows with the caption, then activates the newest.
 std::string windowWhen(const std::string& caption, std::size_t count) {
-    if (!XSession::waitFor([&] { return visibleWindows(caption).size() == count; }, std::chrono::seconds(20)))
+    if (!waitFor([&] { return visibleWindows(caption).size() == count; }, std::chrono::seconds(20)))
         return std::string();
     std::string window = visibleWindows(caption).back();
     run("xdotool windowactivate --sync " + window + " 2>/dev/null");
@@ -100,7 +101,7 @@ TEST(SetupSession, InstallsThroughTheDialogsWithTheKeyboard) {
     ASSERT_FALSE(windowWhen("Setup", 1).empty()) << "the final message shows";
     ASSERT_TRUE(key("Return"));
     int status = -1;
-    ASSERT_TRUE(XSession::waitFor([&] { return waitpid(setup, &status, WNOHANG) == setup; }))
+    ASSERT_TRUE(waitFor([&] { return waitpid(setup, &status, WNOHANG) == setup; }))
         << "setup ends after its message";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 

@@ -1,7 +1,7 @@
 #include "platform/shell/x11/x11_shell.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event_actions.h"
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 using namespace tarv;
 using tarv::test::activate;
+using tarv::test::waitFor;
 using tarv::test::WindowManager;
 using tarv::test::windowOf;
 using tarv::test::XSession;
@@ -54,10 +55,10 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
 
     session.startClient(TARGET_CLIENT);
     ShellWindow target = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
     session.startClient(OTHER_CLIENT);
     ShellWindow other = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
 
     CBaseData data;
     data.m_nRecorderClient = 2;
@@ -73,7 +74,7 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
 
     for (const std::string& command :
          {TARGET_CLIENT, std::string("TarvexTestClient.run"), std::string("TarvexTestClient")}) {
-        ASSERT_TRUE(XSession::waitFor([&] { return activate(*shell, loop, other) == true; }));
+        ASSERT_TRUE(waitFor([&] { return activate(*shell, loop, other) == true; }));
         const std::size_t plays = player.plays.size();
         CEvent event;
         event.m_strTitle = "Bring forward";
@@ -82,7 +83,7 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
         actions.runEvent(event);
 
         // The macro waits for the window to be active, and then goes to it.
-        EXPECT_TRUE(XSession::waitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             loop.processEvents(10);
             return player.plays.size() > plays;
         })) << command;
@@ -102,7 +103,7 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
         event.m_strCommand = command;
         actions.runEvent(event);
         ++copies;
-        EXPECT_TRUE(XSession::waitFor([&] { return session.processesOf(TARGET_CLIENT).size() == copies; }))
+        EXPECT_TRUE(waitFor([&] { return session.processesOf(TARGET_CLIENT).size() == copies; }))
             << command << " starts a copy of its own";
     }
     EXPECT_EQ(logRecords(log), 5u);

@@ -2,11 +2,12 @@
 // opened, with and without a window manager.
 #include "platform/shell/started_program.h"
 #include "platform/shell/x11/x11_shell.h"
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarv;
+using tarv::test::waitFor;
 using tarv::test::WindowManager;
 using tarv::test::windowOf;
 using tarv::test::XSession;
@@ -26,7 +27,7 @@ TEST_P(StartedProgramTest, TheStartedProgramsWindowAndNoOther) {
     ASSERT_TRUE(shell);
     session.startClient(OTHER_CLIENT);
     ShellWindow other = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
 
     // The client is not the command's last word, so the shell keeps running beside it and the
     // window's process is the shell's child, not the started process itself.
@@ -35,20 +36,19 @@ TEST_P(StartedProgramTest, TheStartedProgramsWindowAndNoOther) {
         ASSERT_TRUE(startSucceeded(shell->startCommand(command, std::string(), &started))) << command;
         EXPECT_GT(started, 0) << command;
         ShellWindow found = 0;
-        EXPECT_TRUE(XSession::waitFor([&] { return (found = startedProgramWindow(*shell, started)) != 0; }))
-            << command;
+        EXPECT_TRUE(waitFor([&] { return (found = startedProgramWindow(*shell, started)) != 0; })) << command;
         EXPECT_NE(found, other) << command;
         EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), found) << command;
         for (pid_t pid : session.processesOf(TARGET_CLIENT))
             kill(pid, SIGTERM);
-        EXPECT_TRUE(XSession::waitFor([&] { return windowOf(*shell, TARGET_CLIENT) == 0; })) << command;
+        EXPECT_TRUE(waitFor([&] { return windowOf(*shell, TARGET_CLIENT) == 0; })) << command;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, StartedProgramTest,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::None),
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Absent),
                          [](const auto& info) {
-                             return info.param == WindowManager::None ? "NoWindowManager" : "Openbox";
+                             return info.param == WindowManager::Absent ? "NoWindowManager" : "Openbox";
                          });
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "platform/shell/x11/x11_shell.h"
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 using namespace tarv;
 using tarv::test::activate;
+using tarv::test::waitFor;
 using tarv::test::WindowManager;
 using tarv::test::windowOf;
 using tarv::test::XSession;
@@ -64,12 +65,12 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
 
     session.startClient(TARGET_CLIENT);
     ShellWindow target = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
     session.startClient(OTHER_CLIENT);
     ShellWindow other = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
     if (GetParam() == WindowManager::Openbox)
-        ASSERT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == other; }));
+        ASSERT_TRUE(waitFor([&] { return shell->activeWindow() == other; }));
     else
         ASSERT_EQ(activate(*shell, loop, other), true);
 
@@ -80,8 +81,8 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     EXPECT_EQ(windows[1].window, target);
 
     EXPECT_EQ(activate(*shell, loop, target), true);
-    EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
-    EXPECT_TRUE(XSession::waitFor([&] { return shell->topLevelWindows().front().window == target; }));
+    EXPECT_TRUE(waitFor([&] { return shell->activeWindow() == target; }));
+    EXPECT_TRUE(waitFor([&] { return shell->topLevelWindows().front().window == target; }));
 
     auto origin = shell->clientOrigin(target);
     ASSERT_TRUE(origin);
@@ -100,15 +101,15 @@ TEST_P(X11ShellTest, StartedProgramsRunOnTheDisplay) {
     ASSERT_TRUE(shell);
 
     EXPECT_TRUE(startSucceeded(shell->startCommand(TARGET_CLIENT + " started", std::string())));
-    EXPECT_TRUE(XSession::waitFor([&] { return windowOf(*shell, TARGET_CLIENT) != 0; }));
+    EXPECT_TRUE(waitFor([&] { return windowOf(*shell, TARGET_CLIENT) != 0; }));
     EXPECT_EQ(session.processesOf(TARGET_CLIENT).size(), 1u);
     EXPECT_EQ(shell->startCommand(TARGET_CLIENT + ".missing", std::string()), START_FILE_NOT_FOUND);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, X11ShellTest,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::None),
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Absent),
                          [](const auto& info) {
-                             return info.param == WindowManager::None ? "NoWindowManager" : "Openbox";
+                             return info.param == WindowManager::Absent ? "NoWindowManager" : "Openbox";
                          });
 
 TEST(X11ShellSession, MinimizedWindowComesBackActive) {
@@ -119,19 +120,19 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     ASSERT_TRUE(shell);
     session.startClient(TARGET_CLIENT);
     ShellWindow target = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
-    ASSERT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return isViewable(session.display(), target); }));
 
     // openbox ignores the request while it is still taking the window in, so ask until it acts.
-    ASSERT_TRUE(XSession::waitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         minimize(session.display(), target);
         return !isViewable(session.display(), target);
     }));
     EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), target) << "a minimised window still counts as visible";
 
     EXPECT_EQ(activate(*shell, loop, target), true);
-    EXPECT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
-    EXPECT_TRUE(XSession::waitFor([&] { return isViewable(session.display(), target); }));
+    EXPECT_TRUE(waitFor([&] { return shell->activeWindow() == target; }));
+    EXPECT_TRUE(waitFor([&] { return isViewable(session.display(), target); }));
 }
 
 TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
@@ -142,8 +143,8 @@ TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
     ASSERT_TRUE(shell);
     session.startClient(TARGET_CLIENT);
     ShellWindow target = 0;
-    ASSERT_TRUE(XSession::waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
-    ASSERT_TRUE(XSession::waitFor([&] { return shell->activeWindow() == target; }));
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return shell->activeWindow() == target; }));
 
     // No window manager activates a window that does not exist; the wait gives up, and the
     // loop's timers keep firing meanwhile instead of waiting behind it.
@@ -152,7 +153,7 @@ TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
     std::optional<bool> result;
     shell->bringForward(0x7ffffff, [&](bool activated) { result = activated; });
     EXPECT_FALSE(result.has_value()) << "bringForward returns before the window manager answers";
-    EXPECT_TRUE(XSession::waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         loop.processEvents(10);
         return result.has_value();
     }));
@@ -165,7 +166,7 @@ TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
     std::vector<bool> answers;
     shell->bringForward(0x7ffffff, [&](bool activated) { answers.push_back(activated); });
     shell->bringForward(target, [&](bool activated) { answers.push_back(activated); });
-    EXPECT_TRUE(XSession::waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         loop.processEvents(10);
         return answers.size() == 2;
     }));
@@ -173,7 +174,7 @@ TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
 }
 
 TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
-    XSession session(WindowManager::None);
+    XSession session(WindowManager::Absent);
     PollEventLoop loop;
     ASSERT_TRUE(session.ready());
     auto shell = X11Shell::connect(loop, session.display().c_str());
@@ -181,7 +182,7 @@ TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
     std::string program = ::testing::TempDir() + "tarvex-updated-" + std::to_string(getpid());
     std::filesystem::copy_file(TARGET_CLIENT, program);
     session.startClient(program);
-    ASSERT_TRUE(XSession::waitFor([&] { return windowOf(*shell, program) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return windowOf(*shell, program) != 0; }));
 
     // A package update puts a new file in its place.
     std::filesystem::remove(program);
@@ -192,7 +193,7 @@ TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
 }
 
 TEST(X11ShellSession, EndsTheSessionThroughTheConfiguredCommand) {
-    XSession session(WindowManager::None);
+    XSession session(WindowManager::Absent);
     PollEventLoop loop;
     ASSERT_TRUE(session.ready());
     auto shell = X11Shell::connect(loop, session.display().c_str());
@@ -201,7 +202,7 @@ TEST(X11ShellSession, EndsTheSessionThroughTheConfiguredCommand) {
     setenv("TARVEX_SESSION_COMMAND", ("echo >>" + file).c_str(), 1);
     EXPECT_TRUE(shell->endSession(SessionEnd::Reboot));
     std::string word;
-    EXPECT_TRUE(XSession::waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         std::ifstream in(file);
         return static_cast<bool>(std::getline(in, word));
     }));

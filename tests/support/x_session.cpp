@@ -1,4 +1,4 @@
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +13,6 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -73,8 +72,8 @@ void endProcesses(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids)
         kill(pid, SIGTERM);
     for (pid_t pid : pids) {
-        bool ended = XSession::waitFor(
-            [&] { return waitpid(pid, nullptr, WNOHANG) > 0 || kill(pid, 0) != 0; }, std::chrono::seconds(5));
+        bool ended = waitFor([&] { return waitpid(pid, nullptr, WNOHANG) > 0 || kill(pid, 0) != 0; },
+                             std::chrono::seconds(5));
         if (!ended) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -130,7 +129,7 @@ bool windowManagerManages(const std::string& display) {
     bool managed = false;
     for (int attempt = 0; attempt < 50 && !managed; ++attempt) {
         xcb_map_window(connection, probe);
-        managed = XSession::waitFor(
+        managed = waitFor(
             [&] {
                 xcb_get_property_reply_t* state = xcb_get_property_reply(
                     connection, xcb_get_property(connection, 0, probe, wmState, wmState, 0, 2), nullptr);
@@ -194,6 +193,10 @@ XSession::XSession(WindowManager windowManager) {
 }
 
 XSession::~XSession() {
+    stop();
+}
+
+void XSession::stop() {
     // Clients first, then whatever detached starts left us, the window manager and the server last.
     std::vector<pid_t> started(m_started.rbegin(), m_started.rend());
     std::vector<pid_t> others;
@@ -205,10 +208,20 @@ XSession::~XSession() {
     endProcesses(started);
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+    m_started.clear();
+    m_ready = false;
     if (!m_home.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_home, ignored);
+        m_home.clear();
     }
+}
+
+bool XSession::setLayout(const std::string& layout) const {
+    if (m_display.empty())
+        return false;
+    std::string command = "setxkbmap -display " + m_display + " " + layout + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 pid_t XSession::spawn(const std::vector<std::string>& arguments, Output output) {
@@ -264,17 +277,6 @@ std::vector<pid_t> XSession::processesOf(const std::string& program) const {
             found.push_back(pid);
     }
     return found;
-}
-
-bool XSession::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (true) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 } // namespace tarv::test

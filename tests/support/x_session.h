@@ -1,9 +1,11 @@
-// A throwaway X display for tests: Xvfb, optionally a window manager, and the clients a test
-// starts. Everything it started, and every program those left behind, ends with it.
+// The one harness of the tests that need an X display: a throwaway Xvfb (on the number it picks
+// itself), optionally a window manager, and the clients a test starts. Everything it started,
+// and every program those left behind, ends with it.
 #pragma once
 
 #include "platform/core/poll_event_loop.h"
 #include "platform/shell/shell.h"
+#include "tests/support/wait_for.h"
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +17,7 @@
 
 namespace tarv::test {
 
-enum class WindowManager { None, Openbox };
+enum class WindowManager { Absent, Openbox };
 
 class XSession {
   public:
@@ -27,16 +29,17 @@ class XSession {
     // False when the display or the window manager did not come up.
     bool ready() const { return m_ready; }
     const std::string& display() const { return m_display; }
+    // Runs setxkbmap with the layout on the display; true when it succeeded. It returns once
+    // the server has the new mapping.
+    bool setLayout(const std::string& layout) const;
+    // Ends what the session started, the server last; the destructor does it too.
+    void stop();
 
     // Starts a program on the display as a child of this process.
     pid_t startClient(const std::string& program, const std::vector<std::string>& arguments = {});
     // Processes running the program whose parent is this process (started by the test, or
     // left to us by a detached start).
     std::vector<pid_t> processesOf(const std::string& program) const;
-
-    // Polls until the condition holds or the deadline passes; for waiting on the server.
-    static bool waitFor(const std::function<bool()>& condition,
-                        std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
   private:
     enum class Output { Kept, Discarded };
@@ -62,10 +65,7 @@ inline ShellWindow windowOf(Shell& shell, const std::string& program) {
 inline std::optional<bool> activate(Shell& shell, PollEventLoop& loop, ShellWindow window) {
     std::optional<bool> result;
     shell.bringForward(window, [&](bool activated) { result = activated; });
-    XSession::waitFor([&] {
-        loop.processEvents(10);
-        return result.has_value();
-    });
+    waitUntil([&] { return result.has_value(); }, [&] { loop.processEvents(10); });
     return result;
 }
 
