@@ -18,16 +18,16 @@ namespace tarv {
 
 namespace {
 
-constexpr std::string_view BLANKS = " \t\n";
+constexpr std::string_view kBlanks = " \t\n";
 // Characters that end a word in the shell's grammar.
-constexpr std::string_view OPERATORS = ";&|<>()";
+constexpr std::string_view kOperators = ";&|<>()";
 // Characters after which the word is no longer the literal text of a file name.
-constexpr std::string_view EXPANDING = "'\"\\$`*?[";
+constexpr std::string_view kExpanding = "'\"\\$`*?[";
 // POSIX sh when PATH is not set.
-constexpr const char* DEFAULT_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+constexpr const char* kDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // Reserved words and built-ins of /bin/sh (dash, and what POSIX requires of any sh).
-constexpr auto SHELL_WORDS = std::to_array<std::string_view>(
+constexpr auto kShellWords = std::to_array<std::string_view>(
     {"!",       "{",     "}",     "case",   "do",       "done",   "elif",  "else",  "esac",    "fi",
      "for",     "if",    "in",    "then",   "until",    "while",  ".",     ":",     "break",   "continue",
      "eval",    "exec",  "exit",  "export", "readonly", "return", "set",   "shift", "times",   "trap",
@@ -36,7 +36,7 @@ constexpr auto SHELL_WORDS = std::to_array<std::string_view>(
      "unalias", "wait",  "local", "printf", "fc"});
 
 bool isShellWord(std::string_view word) {
-    return std::find(SHELL_WORDS.begin(), SHELL_WORDS.end(), word) != SHELL_WORDS.end();
+    return std::find(kShellWords.begin(), kShellWords.end(), word) != kShellWords.end();
 }
 
 bool isAssignment(std::string_view word) {
@@ -100,10 +100,10 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
     std::size_t position = 0;
     bool assignments = false;
     while (true) {
-        position = commandLine.find_first_not_of(BLANKS, position);
+        position = commandLine.find_first_not_of(kBlanks, position);
         if (position == std::string_view::npos)
             return assignments ? std::optional(ProgramWord{std::string(), false}) : std::nullopt;
-        if (OPERATORS.find(commandLine[position]) != std::string_view::npos)
+        if (kOperators.find(commandLine[position]) != std::string_view::npos)
             return ProgramWord{std::string(), false};
         std::size_t end = position;
         bool checkable = true;
@@ -116,7 +116,7 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
                     quote = 0;
                 continue;
             }
-            if (BLANKS.find(c) != std::string_view::npos || OPERATORS.find(c) != std::string_view::npos)
+            if (kBlanks.find(c) != std::string_view::npos || kOperators.find(c) != std::string_view::npos)
                 break;
             if (c == '\\' && end + 1 < commandLine.size()) {
                 checkable = false;
@@ -125,7 +125,7 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
             }
             if (c == '\'' || c == '"')
                 quote = c;
-            if (EXPANDING.find(c) != std::string_view::npos)
+            if (kExpanding.find(c) != std::string_view::npos)
                 checkable = false;
         }
         std::string_view word = commandLine.substr(position, end - position);
@@ -151,7 +151,7 @@ bool namesProgram(std::string_view word, const std::string& directory) {
         return isExecutableFile(files::joinPath(directory, word));
     }
     const char* pathVariable = std::getenv("PATH");
-    std::string_view path = pathVariable ? pathVariable : DEFAULT_PATH;
+    std::string_view path = pathVariable ? pathVariable : kDefaultPath;
     std::size_t start = 0;
     while (true) {
         std::size_t colon = path.find(':', start);

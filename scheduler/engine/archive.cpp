@@ -32,7 +32,7 @@ std::string_view describe(ArchiveError error) {
 
 namespace {
 
-constexpr std::uint8_t LONG_TEXT_MARK = 0xFF;
+constexpr std::uint8_t kLongTextMark = 0xFF;
 
 void appendWord(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
     bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -47,14 +47,14 @@ void ArchiveWriter::exchange(std::uint32_t& value) {
 }
 
 void ArchiveWriter::exchange(std::string& text) {
-    if (text.size() > ARCHIVE_MAX_TEXT) {
+    if (text.size() > kArchiveMaxText) {
         m_error = ArchiveError::TextTooLong;
         return;
     }
-    if (text.size() < LONG_TEXT_MARK) {
+    if (text.size() < kLongTextMark) {
         m_bytes.push_back(static_cast<std::uint8_t>(text.size()));
     } else {
-        m_bytes.push_back(LONG_TEXT_MARK);
+        m_bytes.push_back(kLongTextMark);
         appendWord(m_bytes, static_cast<std::uint16_t>(text.size()));
     }
     m_bytes.insert(m_bytes.end(), text.begin(), text.end());
@@ -65,7 +65,7 @@ void ArchiveWriter::writeWord(std::uint16_t value) {
 }
 
 bool ArchiveWriter::takeIndex(std::uint32_t& index) {
-    if (m_nextIndex > ARCHIVE_MAX_INDEX) {
+    if (m_nextIndex > kArchiveMaxIndex) {
         m_error = ArchiveError::TooManyObjects;
         return false;
     }
@@ -85,12 +85,12 @@ void ArchiveWriter::writeObject(CObject& object) {
             return;
         m_classIndices.emplace_back(runtimeClass, classIndex);
         std::string_view name = runtimeClass->className;
-        writeWord(ARCHIVE_NEW_CLASS_TAG);
+        writeWord(kArchiveNewClassTag);
         writeWord(runtimeClass->schema);
         writeWord(static_cast<std::uint16_t>(name.size()));
         m_bytes.insert(m_bytes.end(), name.begin(), name.end());
     } else {
-        writeWord(static_cast<std::uint16_t>(ARCHIVE_CLASS_TAG | known->second));
+        writeWord(static_cast<std::uint16_t>(kArchiveClassTag | known->second));
     }
     std::uint32_t objectIndex = 0;
     if (!takeIndex(objectIndex))
@@ -137,7 +137,7 @@ void ArchiveReader::exchange(std::string& text) {
     if (!take(1, bytes))
         return;
     std::size_t length = bytes[0];
-    if (length == LONG_TEXT_MARK)
+    if (length == kLongTextMark)
         length = readWord();
     // The length is checked against what is left before anything is allocated for it.
     if (!take(length, bytes))
@@ -146,7 +146,7 @@ void ArchiveReader::exchange(std::string& text) {
 }
 
 bool ArchiveReader::giveIndex(Entry entry) {
-    if (m_entries.size() >= ARCHIVE_MAX_INDEX) {
+    if (m_entries.size() >= kArchiveMaxIndex) {
         fail(ArchiveError::TooManyObjects);
         return false;
     }
@@ -158,12 +158,12 @@ std::unique_ptr<CObject> ArchiveReader::readObject(const RuntimeClass& expected)
     std::uint16_t tag = readWord();
     if (failed() || tag == 0)
         return nullptr;
-    if (tag == ARCHIVE_NEW_CLASS_TAG) {
+    if (tag == kArchiveNewClassTag) {
         std::uint16_t schema = readWord();
         std::uint16_t nameLength = readWord();
         if (failed())
             return nullptr;
-        if (nameLength > ARCHIVE_MAX_CLASS_NAME) {
+        if (nameLength > kArchiveMaxClassName) {
             fail(ArchiveError::BadClassName);
             return nullptr;
         }
@@ -184,8 +184,8 @@ std::unique_ptr<CObject> ArchiveReader::readObject(const RuntimeClass& expected)
             return nullptr;
         return readFields(*runtimeClass, expected);
     }
-    if (tag & ARCHIVE_CLASS_TAG) {
-        std::size_t classIndex = tag & ~ARCHIVE_CLASS_TAG;
+    if (tag & kArchiveClassTag) {
+        std::size_t classIndex = tag & ~kArchiveClassTag;
         if (classIndex == 0 || classIndex > m_entries.size() || !m_entries[classIndex - 1].runtimeClass) {
             fail(ArchiveError::BadClassIndex);
             return nullptr;

@@ -16,13 +16,13 @@
 
 namespace tarv {
 
-inline constexpr std::uint16_t ARCHIVE_NEW_CLASS_TAG = 0xFFFF;
-inline constexpr std::uint16_t ARCHIVE_CLASS_TAG = 0x8000;
+inline constexpr std::uint16_t kArchiveNewClassTag = 0xFFFF;
+inline constexpr std::uint16_t kArchiveClassTag = 0x8000;
 // The highest index a stream can give out.
-inline constexpr std::uint32_t ARCHIVE_MAX_INDEX = 0x7FFE;
+inline constexpr std::uint32_t kArchiveMaxIndex = 0x7FFE;
 // The longest text a length prefix (FF and a word) can carry in this format.
-inline constexpr std::size_t ARCHIVE_MAX_TEXT = 0xFFFE;
-inline constexpr std::size_t ARCHIVE_MAX_CLASS_NAME = 63;
+inline constexpr std::size_t kArchiveMaxText = 0xFFFE;
+inline constexpr std::size_t kArchiveMaxClassName = 63;
 
 enum class ArchiveError {
     None,

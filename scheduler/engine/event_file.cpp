@@ -39,7 +39,7 @@ MacroFileSaver::~MacroFileSaver() = default;
 
 Result<std::vector<std::uint8_t>> writeEventStream(CBaseData& data) {
     // Each object takes an index, so lists this long fail before their count could overflow.
-    if (data.m_events.size() + data.m_macros.size() >= ARCHIVE_MAX_INDEX)
+    if (data.m_events.size() + data.m_macros.size() >= kArchiveMaxIndex)
         return Error::withMessage(std::string(describe(ArchiveError::TooManyObjects)));
     ArchiveWriter writer;
     writer.writeWord(static_cast<std::uint16_t>(data.m_events.size()));
@@ -84,11 +84,11 @@ std::string EventFile::directory() const {
 }
 
 std::string EventFile::eventFilePath() const {
-    return files::joinPath(directory(), EVENT_FILE_NAME);
+    return files::joinPath(directory(), kEventFileName);
 }
 
 std::string EventFile::macroFilePath() const {
-    return files::joinPath(directory(), MACRO_FILE_NAME);
+    return files::joinPath(directory(), kMacroFileName);
 }
 
 Status EventFile::SaveAll() {

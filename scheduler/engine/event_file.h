@@ -17,8 +17,8 @@ class CBaseData;
 class CEvent;
 class CMacro;
 
-inline constexpr std::string_view EVENT_FILE_NAME = "tarvex.bin";
-inline constexpr std::string_view MACRO_FILE_NAME = "tarvex.tvm";
+inline constexpr std::string_view kEventFileName = "tarvex.bin";
+inline constexpr std::string_view kMacroFileName = "tarvex.tvm";
 
 // Has the recorder library write its macro file; bound to the library by the application.
 class MacroFileSaver {

@@ -11,7 +11,7 @@ namespace tarv {
 
 namespace {
 
-constexpr std::string_view LINE_END = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 
 // The C locale whatever the desktop's: the toolkit sets the process locale from the
 // environment, and many locales have no AM/PM text, which would leave the time ambiguous.
@@ -26,7 +26,7 @@ std::string formatTime(const char* format, const std::tm& fields) {
 } // namespace
 
 std::string eventLogPath() {
-    return dataFilePath(EVENT_LOG_FILE_NAME);
+    return dataFilePath(kEventLogFileName);
 }
 
 std::string formatLogRecord(const CEvent& event, std::time_t when) {
@@ -35,7 +35,7 @@ std::string formatLogRecord(const CEvent& event, std::time_t when) {
     for (const std::string& line : {event.m_strTitle, event.m_strCommand, formatTime("%m/%d/%y", fields),
                                     formatTime("%I:%M %p", fields)}) {
         record += line;
-        record += LINE_END;
+        record += kLineEnd;
     }
     return record;
 }
@@ -44,7 +44,7 @@ Status WriteLogRecord(const CEvent& event, std::time_t when) {
     Result<std::string> directory = ensureDataDirectory();
     if (!directory)
         return directory.error();
-    return WriteLogRecord(event, files::joinPath(*directory, EVENT_LOG_FILE_NAME), when);
+    return WriteLogRecord(event, files::joinPath(*directory, kEventLogFileName), when);
 }
 
 Status WriteLogRecord(const CEvent& event, const std::string& logPath, std::time_t when) {

@@ -11,7 +11,7 @@ namespace tarv {
 
 class CEvent;
 
-inline constexpr std::string_view EVENT_LOG_FILE_NAME = "tarvex.log";
+inline constexpr std::string_view kEventLogFileName = "tarvex.log";
 
 // The log in the data directory.
 std::string eventLogPath();

@@ -19,8 +19,8 @@ using tarv::test::XSession;
 
 namespace {
 
-const std::string TARGET_CLIENT = TARVEX_TEST_TARGET_CLIENT;
-const std::string OTHER_CLIENT = TARVEX_TEST_OTHER_CLIENT;
+const std::string kTargetClient = TARVEX_TEST_TARGET_CLIENT;
+const std::string kOtherClient = TARVEX_TEST_OTHER_CLIENT;
 
 class RecordingPlayer final : public EventMacroPlayer {
   public:
@@ -47,18 +47,18 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
     std::string bin =
         std::filesystem::temp_directory_path().string() + "/tarvex-run-event-" + std::to_string(getpid());
     std::filesystem::create_directories(bin);
-    std::filesystem::create_symlink(TARGET_CLIENT, bin + "/TarvexTestClient.run");
-    std::filesystem::create_symlink(TARGET_CLIENT, bin + "/tarvextestclient");
+    std::filesystem::create_symlink(kTargetClient, bin + "/TarvexTestClient.run");
+    std::filesystem::create_symlink(kTargetClient, bin + "/tarvextestclient");
     std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     setenv("PATH", path.c_str(), 1);
     std::string log = bin + "/tarvex.log";
 
-    session.startClient(TARGET_CLIENT);
+    session.startClient(kTargetClient);
     ShellWindow target = 0;
-    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
-    session.startClient(OTHER_CLIENT);
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, kTargetClient)) != 0; }));
+    session.startClient(kOtherClient);
     ShellWindow other = 0;
-    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, kOtherClient)) != 0; }));
 
     CBaseData data;
     data.m_nRecorderClient = 2;
@@ -73,7 +73,7 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
     actions.setNotifyWindow(5);
 
     for (const std::string& command :
-         {TARGET_CLIENT, std::string("TarvexTestClient.run"), std::string("TarvexTestClient")}) {
+         {kTargetClient, std::string("TarvexTestClient.run"), std::string("TarvexTestClient")}) {
         ASSERT_TRUE(waitFor([&] { return activate(*shell, loop, other) == true; }));
         const std::size_t plays = player.plays.size();
         CEvent event;
@@ -88,7 +88,7 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
             return player.plays.size() > plays;
         })) << command;
         EXPECT_EQ(shell->activeWindow(), target) << command;
-        EXPECT_EQ(session.processesOf(TARGET_CLIENT).size(), 1u) << command << " started no second copy";
+        EXPECT_EQ(session.processesOf(kTargetClient).size(), 1u) << command << " started no second copy";
         ASSERT_FALSE(player.plays.empty());
         EXPECT_EQ(player.plays.back().targetWindow, target) << command;
         EXPECT_EQ(player.plays.back().offset, shell->clientOrigin(target).value_or(ScreenPoint{-1, -1}));
@@ -103,7 +103,7 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
         event.m_strCommand = command;
         actions.runEvent(event);
         ++copies;
-        EXPECT_TRUE(waitFor([&] { return session.processesOf(TARGET_CLIENT).size() == copies; }))
+        EXPECT_TRUE(waitFor([&] { return session.processesOf(kTargetClient).size() == copies; }))
             << command << " starts a copy of its own";
     }
     EXPECT_EQ(logRecords(log), 5u);

@@ -14,8 +14,8 @@ using tarv::test::XSession;
 
 namespace {
 
-const std::string TARGET_CLIENT = TARVEX_TEST_TARGET_CLIENT;
-const std::string OTHER_CLIENT = TARVEX_TEST_OTHER_CLIENT;
+const std::string kTargetClient = TARVEX_TEST_TARGET_CLIENT;
+const std::string kOtherClient = TARVEX_TEST_OTHER_CLIENT;
 
 class StartedProgramTest : public ::testing::TestWithParam<WindowManager> {};
 
@@ -25,23 +25,23 @@ TEST_P(StartedProgramTest, TheStartedProgramsWindowAndNoOther) {
     ASSERT_TRUE(session.ready());
     auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
-    session.startClient(OTHER_CLIENT);
+    session.startClient(kOtherClient);
     ShellWindow other = 0;
-    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, kOtherClient)) != 0; }));
 
     // The client is not the command's last word, so the shell keeps running beside it and the
     // window's process is the shell's child, not the started process itself.
-    for (const std::string& command : {TARGET_CLIENT + " direct", TARGET_CLIENT + " child; true"}) {
+    for (const std::string& command : {kTargetClient + " direct", kTargetClient + " child; true"}) {
         ProcessId started = 0;
         ASSERT_TRUE(startSucceeded(shell->startCommand(command, std::string(), &started))) << command;
         EXPECT_GT(started, 0) << command;
         ShellWindow found = 0;
         EXPECT_TRUE(waitFor([&] { return (found = startedProgramWindow(*shell, started)) != 0; })) << command;
         EXPECT_NE(found, other) << command;
-        EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), found) << command;
-        for (pid_t pid : session.processesOf(TARGET_CLIENT))
+        EXPECT_EQ(windowOf(*shell, kTargetClient), found) << command;
+        for (pid_t pid : session.processesOf(kTargetClient))
             kill(pid, SIGTERM);
-        EXPECT_TRUE(waitFor([&] { return windowOf(*shell, TARGET_CLIENT) == 0; })) << command;
+        EXPECT_TRUE(waitFor([&] { return windowOf(*shell, kTargetClient) == 0; })) << command;
     }
 }
 

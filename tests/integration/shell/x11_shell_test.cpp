@@ -19,8 +19,8 @@ using tarv::test::XSession;
 
 namespace {
 
-const std::string TARGET_CLIENT = TARVEX_TEST_TARGET_CLIENT;
-const std::string OTHER_CLIENT = TARVEX_TEST_OTHER_CLIENT;
+const std::string kTargetClient = TARVEX_TEST_TARGET_CLIENT;
+const std::string kOtherClient = TARVEX_TEST_OTHER_CLIENT;
 
 // Asks the window manager to minimise the window, as a taskbar would.
 void minimize(const std::string& display, ShellWindow window) {
@@ -63,12 +63,12 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
 
-    session.startClient(TARGET_CLIENT);
+    session.startClient(kTargetClient);
     ShellWindow target = 0;
-    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
-    session.startClient(OTHER_CLIENT);
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, kTargetClient)) != 0; }));
+    session.startClient(kOtherClient);
     ShellWindow other = 0;
-    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, OTHER_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (other = windowOf(*shell, kOtherClient)) != 0; }));
     if (GetParam() == WindowManager::Openbox)
         ASSERT_TRUE(waitFor([&] { return shell->activeWindow() == other; }));
     else
@@ -100,10 +100,10 @@ TEST_P(X11ShellTest, StartedProgramsRunOnTheDisplay) {
     auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
 
-    EXPECT_TRUE(startSucceeded(shell->startCommand(TARGET_CLIENT + " started", std::string())));
-    EXPECT_TRUE(waitFor([&] { return windowOf(*shell, TARGET_CLIENT) != 0; }));
-    EXPECT_EQ(session.processesOf(TARGET_CLIENT).size(), 1u);
-    EXPECT_EQ(shell->startCommand(TARGET_CLIENT + ".missing", std::string()), START_FILE_NOT_FOUND);
+    EXPECT_TRUE(startSucceeded(shell->startCommand(kTargetClient + " started", std::string())));
+    EXPECT_TRUE(waitFor([&] { return windowOf(*shell, kTargetClient) != 0; }));
+    EXPECT_EQ(session.processesOf(kTargetClient).size(), 1u);
+    EXPECT_EQ(shell->startCommand(kTargetClient + ".missing", std::string()), START_FILE_NOT_FOUND);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, X11ShellTest,
@@ -118,9 +118,9 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     ASSERT_TRUE(session.ready());
     auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
-    session.startClient(TARGET_CLIENT);
+    session.startClient(kTargetClient);
     ShellWindow target = 0;
-    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, kTargetClient)) != 0; }));
     ASSERT_TRUE(waitFor([&] { return isViewable(session.display(), target); }));
 
     // openbox ignores the request while it is still taking the window in, so ask until it acts.
@@ -128,7 +128,7 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
         minimize(session.display(), target);
         return !isViewable(session.display(), target);
     }));
-    EXPECT_EQ(windowOf(*shell, TARGET_CLIENT), target) << "a minimised window still counts as visible";
+    EXPECT_EQ(windowOf(*shell, kTargetClient), target) << "a minimised window still counts as visible";
 
     EXPECT_EQ(activate(*shell, loop, target), true);
     EXPECT_TRUE(waitFor([&] { return shell->activeWindow() == target; }));
@@ -141,9 +141,9 @@ TEST(X11ShellSession, TheLoopRunsOnWhileTheWindowManagerDoesNotActivate) {
     ASSERT_TRUE(session.ready());
     auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
-    session.startClient(TARGET_CLIENT);
+    session.startClient(kTargetClient);
     ShellWindow target = 0;
-    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, TARGET_CLIENT)) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, kTargetClient)) != 0; }));
     ASSERT_TRUE(waitFor([&] { return shell->activeWindow() == target; }));
 
     // No window manager activates a window that does not exist; the wait gives up, and the
@@ -180,13 +180,13 @@ TEST(X11ShellSession, AProgramUpdatedWhileItRunsKeepsItsFile) {
     auto shell = X11Shell::connect(loop, session.display().c_str());
     ASSERT_TRUE(shell);
     std::string program = ::testing::TempDir() + "tarvex-updated-" + std::to_string(getpid());
-    std::filesystem::copy_file(TARGET_CLIENT, program);
+    std::filesystem::copy_file(kTargetClient, program);
     session.startClient(program);
     ASSERT_TRUE(waitFor([&] { return windowOf(*shell, program) != 0; }));
 
     // A package update puts a new file in its place.
     std::filesystem::remove(program);
-    std::filesystem::copy_file(OTHER_CLIENT, program);
+    std::filesystem::copy_file(kOtherClient, program);
     EXPECT_NE(windowOf(*shell, program), 0u);
     std::filesystem::remove(program);
     EXPECT_NE(windowOf(*shell, program), 0u);

@@ -34,10 +34,10 @@ std::vector<std::uint8_t> ascii(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-const std::vector<std::uint8_t> NEW_EVENT_CLASS = hex("FF FF 01 00 06 00") + ascii("CEvent");
-const std::vector<std::uint8_t> NEW_MACRO_CLASS = hex("FF FF 01 00 06 00") + ascii("CMacro");
+const std::vector<std::uint8_t> kNewEventClass = hex("FF FF 01 00 06 00") + ascii("CEvent");
+const std::vector<std::uint8_t> kNewMacroClass = hex("FF FF 01 00 06 00") + ascii("CMacro");
 // The fields of a freshly made event: all zero but the frequency (-1), empty texts.
-const std::vector<std::uint8_t> FRESH_EVENT_FIELDS =
+const std::vector<std::uint8_t> kFreshEventFields =
     hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF FF"
         " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
 
@@ -94,7 +94,7 @@ TEST(EventStream, WritesTheDocumentedExample) {
     CBaseData data;
     data.addEvent(backupEvent());
     std::vector<std::uint8_t> expected =
-        hex("01 00") + NEW_EVENT_CLASS +
+        hex("01 00") + kNewEventClass +
         hex("CB 07 00 00 07 00 00 00 0A 00 00 00 00 00 00 00 09 00 00 00 00 00 00 00 00 00 00 00"
             " 01 00 00 00 00 00 00 00 00 00 00 00 FF FF FF FF 00 00 00 00 00 00 00 00") +
         hex("06") + ascii("Backup") + hex("00 0D") + ascii("C:\\BACKUP.BAT") +
@@ -114,7 +114,7 @@ TEST(EventStream, LongTextsTakeAWordLength) {
     data.addEvent(std::move(event));
     std::vector<std::uint8_t> written = streamOf(data);
     // Count, class, the 52 bytes of the time, then the title.
-    std::size_t title = 2 + NEW_EVENT_CLASS.size() + 52;
+    std::size_t title = 2 + kNewEventClass.size() + 52;
     ASSERT_GT(written.size(), title + 3 + 300);
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin() + title, written.begin() + title + 3),
               hex("FF 2C 01"));
@@ -137,7 +137,7 @@ TEST(EventStream, OneIndexCounterRunsOverBothLists) {
     CBaseData macrosOnly;
     macrosOnly.addMacro(macro("M1", 1));
     macrosOnly.addMacro(macro("M2", 2));
-    EXPECT_EQ(streamOf(macrosOnly), hex("00 00 02 00") + NEW_MACRO_CLASS + hex("02 4D 31 00 01 00 00 00") +
+    EXPECT_EQ(streamOf(macrosOnly), hex("00 00 02 00") + kNewMacroClass + hex("02 4D 31 00 01 00 00 00") +
                                         hex("01 80 02 4D 32 00 02 00 00 00"));
 
     CBaseData data;
@@ -145,9 +145,9 @@ TEST(EventStream, OneIndexCounterRunsOverBothLists) {
         data.addEvent(std::make_unique<CEvent>());
     data.addMacro(macro("A", 1));
     data.addMacro(macro("B", 2));
-    EXPECT_EQ(streamOf(data), hex("03 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 80") +
-                                  FRESH_EVENT_FIELDS + hex("01 80") + FRESH_EVENT_FIELDS + hex("02 00") +
-                                  NEW_MACRO_CLASS + hex("01 41 00 01 00 00 00") +
+    EXPECT_EQ(streamOf(data), hex("03 00") + kNewEventClass + kFreshEventFields + hex("01 80") +
+                                  kFreshEventFields + hex("01 80") + kFreshEventFields + hex("02 00") +
+                                  kNewMacroClass + hex("01 41 00 01 00 00 00") +
                                   hex("05 80 01 42 00 02 00 00 00"));
 }
 
@@ -195,7 +195,7 @@ TEST(EventStream, ReadsBackEveryField) {
 TEST(EventStream, RecordsOurWriterNeverMakesStillRead) {
     // A repeated object becomes a copy of its own; a "no object" record leaves no hole.
     std::vector<std::uint8_t> bytes =
-        hex("03 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("02 00") + hex("00 00") + hex("00 00");
+        hex("03 00") + kNewEventClass + kFreshEventFields + hex("02 00") + hex("00 00") + hex("00 00");
     auto lists = readEventStream(bytes);
     ASSERT_TRUE(lists);
     ASSERT_EQ(lists->events.size(), 2u);
@@ -212,7 +212,7 @@ TEST(EventStream, RefusesWhatBreaksTheReadingRules) {
         std::vector<std::uint8_t> bytes;
         ArchiveError error;
     } cases[] = {
-        {"schema 2", hex("01 00 FF FF 02 00 06 00") + ascii("CEvent") + FRESH_EVENT_FIELDS + hex("00 00"),
+        {"schema 2", hex("01 00 FF FF 02 00 06 00") + ascii("CEvent") + kFreshEventFields + hex("00 00"),
          ArchiveError::BadSchema},
         {"schema 0 for macros", hex("00 00 01 00 FF FF 00 00 06 00") + ascii("CMacro") + macroFields,
          ArchiveError::BadSchema},
@@ -220,33 +220,31 @@ TEST(EventStream, RefusesWhatBreaksTheReadingRules) {
          ArchiveError::BadClassName},
         {"unknown class", hex("01 00 FF FF 01 00 06 00") + ascii("CThing"), ArchiveError::UnknownClass},
         {"class name cut short", hex("01 00 FF FF 01 00 06 00") + ascii("CEv"), ArchiveError::Truncated},
-        {"macro among events", hex("01 00") + NEW_MACRO_CLASS + macroFields + hex("00 00"),
+        {"macro among events", hex("01 00") + kNewMacroClass + macroFields + hex("00 00"),
          ArchiveError::WrongClass},
         {"data root among events", hex("01 00 FF FF 01 00 09 00") + ascii("CBaseData") + hex("00 00"),
          ArchiveError::WrongClass},
         {"time as an event", hex("01 00 FF FF 01 00 0A 00") + ascii("CEventTime"), ArchiveError::WrongClass},
         {"event among macros",
-         hex("01 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 00 01 80") + FRESH_EVENT_FIELDS,
+         hex("01 00") + kNewEventClass + kFreshEventFields + hex("01 00 01 80") + kFreshEventFields,
          ArchiveError::WrongClass},
-        {"class index not given out", hex("01 00 01 80") + FRESH_EVENT_FIELDS + hex("00 00"),
+        {"class index not given out", hex("01 00 01 80") + kFreshEventFields + hex("00 00"),
          ArchiveError::BadClassIndex},
         {"class index of an object",
-         hex("02 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("02 80") + FRESH_EVENT_FIELDS +
-             hex("00 00"),
+         hex("02 00") + kNewEventClass + kFreshEventFields + hex("02 80") + kFreshEventFields + hex("00 00"),
          ArchiveError::BadClassIndex},
-        {"class index 0", hex("01 00 00 80") + FRESH_EVENT_FIELDS + hex("00 00"),
-         ArchiveError::BadClassIndex},
+        {"class index 0", hex("01 00 00 80") + kFreshEventFields + hex("00 00"), ArchiveError::BadClassIndex},
         {"reference not given out",
-         hex("02 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("03 00") + hex("00 00"),
+         hex("02 00") + kNewEventClass + kFreshEventFields + hex("03 00") + hex("00 00"),
          ArchiveError::BadObjectReference},
         {"reference to a class",
-         hex("02 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 00") + hex("00 00"),
+         hex("02 00") + kNewEventClass + kFreshEventFields + hex("01 00") + hex("00 00"),
          ArchiveError::BadObjectReference},
         {"reference to an event among macros",
-         hex("01 00") + NEW_EVENT_CLASS + FRESH_EVENT_FIELDS + hex("01 00 02 00"), ArchiveError::WrongClass},
-        {"short text past the end", hex("00 00 01 00") + NEW_MACRO_CLASS + hex("05 41 42"),
+         hex("01 00") + kNewEventClass + kFreshEventFields + hex("01 00 02 00"), ArchiveError::WrongClass},
+        {"short text past the end", hex("00 00 01 00") + kNewMacroClass + hex("05 41 42"),
          ArchiveError::Truncated},
-        {"long text past the end", hex("00 00 01 00") + NEW_MACRO_CLASS + hex("FF FF FF 41"),
+        {"long text past the end", hex("00 00 01 00") + kNewMacroClass + hex("FF FF FF 41"),
          ArchiveError::Truncated},
         {"no macro count", hex("00 00"), ArchiveError::Truncated},
         {"empty file", {}, ArchiveError::Truncated},
