@@ -22,7 +22,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 } // namespace
 
 std::string eventFileBeside(const std::string& macroFilePath) {
-    return files::joinPath(files::directoryOf(macroFilePath), EVENT_FILE_NAME);
+    return files::joinPath(files::directoryOf(macroFilePath), kEventFileName);
 }
 
 std::optional<std::uint16_t> macroNumberOf(std::string_view name) {
