@@ -9,8 +9,15 @@ function(tarvex_add_test name)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
     endif()
+    # Discovery hands each property on as separate words, so a list would lose all but its
+    # first element: one variable goes in ENVIRONMENT, the other in ENVIRONMENT_MODIFICATION.
+    list(LENGTH labels label_count)
+    if(label_count GREATER 1)
+        message(FATAL_ERROR "tarvex_add_test(${name}): one label per test program")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
-                         ENVIRONMENT "TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+                         ENVIRONMENT "TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                         ENVIRONMENT_MODIFICATION "TARVEX_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
 endfunction()
 
 # tarvex_add_bench(name source... [LIBS lib...])
