@@ -7,7 +7,7 @@
 #include "platform/ui/window_menu.h"
 #include "recorder/dde/dde_script_player.h"
 #include "tests/integration/dde/child_process.h"
-#include "tests/integration/shell/x_session.h"
+#include "tests/support/x_session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,10 +86,8 @@ class DdePasteX11Test : public ::testing::Test {
         editor.synced = false;
         player->runScript(script, hwnd);
         postMessage(hwnd, kSync, 0, 0);
-        ASSERT_TRUE(XSession::waitFor([&] {
-            QCoreApplication::processEvents();
-            return editor.synced;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return editor.synced; },
+                              [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100); }));
     }
 
     std::string clipboardSeenByAnotherClient() {
