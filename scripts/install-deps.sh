@@ -10,8 +10,9 @@ packages=(
     clang libclang-rt-14-dev
     # X11: display access, input capture (RECORD) and injection (XTEST)
     libx11-dev libxtst-dev libxext-dev libxi-dev
-    # X11 protocol library for the shell port (window lists, activation)
-    libxcb1-dev
+    # X11 protocol library for the shell port (window lists, activation), its EWMH helpers, and
+    # the bridge that lets the input port's Xlib connection use them
+    libxcb1-dev libxcb-ewmh-dev libx11-xcb-dev
     # Qt 6 user interface and printing
     qt6-base-dev
     # D-Bus (sd-bus) for data exchange

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/core/event_loop.h"
+#include "platform/core/x11/ewmh.h"
 #include "platform/input/input_port_base.h"
 #include "platform/input/x11/keyboard_mapping.h"
 
@@ -91,7 +92,7 @@ class X11InputPort final : public InputPortBase {
     bool m_ctrlDown = false;
     bool m_keySinceAlt = false;
     std::map<std::uint8_t, std::vector<std::uint8_t>> m_grabs;
-    Atom m_clientListAtom = None;
+    std::unique_ptr<Ewmh> m_ewmh;
     bool m_useClientList = false;
     int m_xkbEventBase = -1;
     std::set<Window> m_topLevels;

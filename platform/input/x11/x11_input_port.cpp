@@ -4,7 +4,7 @@
 #include "platform/core/clock.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
@@ -93,20 +93,10 @@ bool X11InputPort::start() {
 
     m_keys.reload();
     Window root = DefaultRootWindow(m_control);
-    m_clientListAtom = XInternAtom(m_control, "_NET_CLIENT_LIST", False);
-    Atom supported = XInternAtom(m_control, "_NET_SUPPORTED", True);
-    if (supported != None) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* value = nullptr;
-        if (XGetWindowProperty(m_control, root, supported, 0, 0, False, AnyPropertyType, &type, &format,
-                               &count, &after, &value) == Success &&
-            type != None)
-            m_useClientList = true;
-        if (value)
-            XFree(value);
-    }
+    // Under a window manager the top-level windows are its clients, which it lists; without
+    // one they are the root's own children.
+    m_ewmh = std::make_unique<Ewmh>(XGetXCBConnection(m_control), DefaultScreen(m_control));
+    m_useClientList = m_ewmh->windowManagerRunning();
     XSelectInput(m_control, root, SubstructureNotifyMask | PropertyChangeMask);
     // Clients that speak XKB get no core MappingNotify; XKB tells them of new layouts.
     int xkbOpcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
@@ -152,6 +142,7 @@ X11InputPort::~X11InputPort() {
         XRecordFreeContext(m_control, m_context);
     }
     XSync(m_control, False);
+    m_ewmh.reset();
     XCloseDisplay(m_data);
     XCloseDisplay(m_control);
 }
@@ -287,7 +278,7 @@ void X11InputPort::processControl() {
                 deliverShell(HSHELL_WINDOWDESTROYED, event.xdestroywindow.window);
             break;
         case PropertyNotify:
-            if (m_useClientList && event.xproperty.atom == m_clientListAtom)
+            if (m_useClientList && event.xproperty.atom == m_ewmh->clientListAtom())
                 refreshClientList();
             break;
         default:
@@ -299,19 +290,8 @@ void X11InputPort::processControl() {
 }
 
 void X11InputPort::refreshClientList() {
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* value = nullptr;
-    std::set<Window> current;
-    if (XGetWindowProperty(m_control, DefaultRootWindow(m_control), m_clientListAtom, 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &after, &value) == Success &&
-        value && format == 32) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(value);
-        current.insert(windows, windows + count);
-    }
-    if (value)
-        XFree(value);
+    std::vector<std::uint32_t> listed = m_ewmh->clientList();
+    std::set<Window> current(listed.begin(), listed.end());
     std::vector<Window> created, destroyed;
     for (Window window : current) {
         if (!m_topLevels.count(window))

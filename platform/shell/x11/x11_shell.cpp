@@ -1,10 +1,9 @@
 #include "platform/shell/x11/x11_shell.h"
 
+#include "platform/core/x11/ewmh.h"
 #include "platform/shell/command_start.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -14,9 +13,6 @@ namespace tarv {
 namespace {
 
 constexpr std::uint32_t ICONIC_STATE = 3;
-// Tells the window manager the request comes from a pager-like tool acting for the user, which
-// focus-stealing prevention lets through.
-constexpr std::uint32_t SOURCE_PAGER = 2;
 // How long bringForward waits for the window manager to report the new active window, so that
 // a macro played next goes to the right window.
 constexpr std::uint32_t ACTIVATION_WAIT_MS = 1000;
@@ -72,22 +68,17 @@ std::unique_ptr<X11Shell> X11Shell::connect(EventLoop& loop, const char* display
         xcb_disconnect(connection);
         return nullptr;
     }
-    return std::unique_ptr<X11Shell>(new X11Shell(loop, connection, screens.data->root));
+    return std::unique_ptr<X11Shell>(new X11Shell(loop, connection, screenNumber, screens.data->root));
 }
 
-X11Shell::X11Shell(EventLoop& loop, xcb_connection_t* connection, std::uint32_t root)
-    : m_loop(loop), m_connection(connection), m_root(root) {
-    static constexpr const char* names[AtomCount] = {
-        "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",   "_NET_WM_PID",
-        "_NET_SUPPORTING_WM_CHECK",  "_NET_WM_STATE",    "_NET_WM_STATE_HIDDEN", "WM_STATE"};
-    xcb_intern_atom_cookie_t cookies[AtomCount];
-    for (int i = 0; i < AtomCount; ++i)
-        cookies[i] =
-            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    for (int i = 0; i < AtomCount; ++i) {
-        ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-        m_atoms[i] = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
-    }
+X11Shell::X11Shell(EventLoop& loop, xcb_connection_t* connection, int screen, std::uint32_t root)
+    : m_loop(loop), m_connection(connection), m_root(root),
+      m_ewmh(std::make_unique<x11::Ewmh>(connection, screen)) {
+    // The ICCCM state, which window managers keep beside the EWMH one.
+    const char wmState[] = "WM_STATE";
+    ReplyPtr<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, sizeof wmState - 1, wmState), nullptr));
+    m_wmStateAtom = atom ? atom->atom : std::uint32_t{XCB_ATOM_NONE};
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         m_hostName = host;
@@ -102,6 +93,7 @@ X11Shell::~X11Shell() {
         m_loop.unwatch(m_activationWatch);
     if (m_activationTimer)
         m_loop.stopTimer(m_activationTimer);
+    m_ewmh.reset();
     xcb_disconnect(m_connection);
 }
 
@@ -112,23 +104,6 @@ std::uint32_t X11Shell::startCommand(const std::string& commandLine, const std::
 
 bool X11Shell::endSession(SessionEnd how) {
     return startDetached(sessionEndArguments(how), std::string()).ok();
-}
-
-std::vector<std::uint32_t> X11Shell::windowListProperty(std::uint32_t window, Atom property) {
-    auto cookie = xcb_get_property(m_connection, 0, window, m_atoms[property], XCB_ATOM_WINDOW, 0, 1u << 16);
-    auto reply = takeReply(m_connection, cookie);
-    if (!reply || reply->type != XCB_ATOM_WINDOW)
-        return {};
-    return values32(reply.get());
-}
-
-bool X11Shell::windowManagerRunning() {
-    std::vector<std::uint32_t> check = windowListProperty(m_root, NetSupportingWmCheck);
-    if (check.empty())
-        return false;
-    // A window manager that died leaves the root's property behind but not its own window.
-    std::vector<std::uint32_t> own = windowListProperty(check.front(), NetSupportingWmCheck);
-    return !own.empty() && own.front() == check.front();
 }
 
 std::vector<std::uint32_t> X11Shell::rootChildrenShown() {
@@ -154,13 +129,11 @@ std::vector<std::uint32_t> X11Shell::rootChildrenShown() {
 }
 
 ProcessId X11Shell::processOf(std::uint32_t window) {
-    auto pidCookie = xcb_get_property(m_connection, 0, window, m_atoms[NetWmPid], XCB_ATOM_CARDINAL, 0, 1);
     auto machineCookie =
         xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 256);
-    auto pidReply = takeReply(m_connection, pidCookie);
+    const std::uint32_t pid = m_ewmh->processId(window);
     auto machineReply = takeReply(m_connection, machineCookie);
-    std::vector<std::uint32_t> pid = values32(pidReply.get());
-    if (pid.empty() || pid.front() == 0 || pid.front() > 0x7FFFFFFFu)
+    if (pid == 0 || pid > 0x7FFFFFFFu)
         return 0;
     // A process number from another host names some unrelated process here.
     if (machineReply && machineReply->format == 8 && xcb_get_property_value_length(machineReply.get()) > 0) {
@@ -171,15 +144,15 @@ ProcessId X11Shell::processOf(std::uint32_t window) {
         if (!m_hostName.empty() && machine != m_hostName)
             return 0;
     }
-    return static_cast<ProcessId>(pid.front());
+    return static_cast<ProcessId>(pid);
 }
 
 std::vector<TopLevelWindow> X11Shell::topLevelWindows() {
     std::vector<std::uint32_t> bottomFirst;
-    if (windowManagerRunning()) {
-        bottomFirst = windowListProperty(m_root, NetClientListStacking);
+    if (m_ewmh->windowManagerRunning()) {
+        bottomFirst = m_ewmh->clientListStacking();
         if (bottomFirst.empty())
-            bottomFirst = windowListProperty(m_root, NetClientList);
+            bottomFirst = m_ewmh->clientList();
     } else {
         bottomFirst = rootChildrenShown();
     }
@@ -193,13 +166,9 @@ std::vector<TopLevelWindow> X11Shell::topLevelWindows() {
 }
 
 bool X11Shell::isMinimized(std::uint32_t window) {
-    auto stateCookie = xcb_get_property(m_connection, 0, window, m_atoms[WmState], m_atoms[WmState], 0, 2);
-    auto netStateCookie =
-        xcb_get_property(m_connection, 0, window, m_atoms[NetWmState], XCB_ATOM_ATOM, 0, 64);
+    auto stateCookie = xcb_get_property(m_connection, 0, window, m_wmStateAtom, m_wmStateAtom, 0, 2);
     std::vector<std::uint32_t> state = values32(takeReply(m_connection, stateCookie).get());
-    std::vector<std::uint32_t> netState = values32(takeReply(m_connection, netStateCookie).get());
-    return (!state.empty() && state.front() == ICONIC_STATE) ||
-           std::find(netState.begin(), netState.end(), m_atoms[NetWmStateHidden]) != netState.end();
+    return (!state.empty() && state.front() == ICONIC_STATE) || m_ewmh->isHidden(window);
 }
 
 std::uint32_t X11Shell::topLevelOf(std::uint32_t window) {
@@ -219,7 +188,7 @@ void X11Shell::bringForward(ShellWindow target, Activated done) {
     finishActivation(false);
     auto window = static_cast<xcb_window_t>(target);
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
-    if (!windowManagerRunning()) {
+    if (!m_ewmh->windowManagerRunning()) {
         xcb_map_window(m_connection, window);
         xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
         xcb_generic_error_t* error =
@@ -233,17 +202,7 @@ void X11Shell::bringForward(ShellWindow target, Activated done) {
     // Mapping an iconic window asks the window manager to show it again.
     if (isMinimized(window))
         xcb_map_window(m_connection, window);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = m_atoms[NetActiveWindow];
-    message.data.data32[0] = SOURCE_PAGER;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    message.data.data32[2] = static_cast<std::uint32_t>(activeWindow());
-    xcb_send_event(m_connection, 0, m_root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    m_ewmh->requestActivation(window, static_cast<std::uint32_t>(activeWindow()));
     xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
     xcb_flush(m_connection);
 
@@ -284,10 +243,8 @@ ShellWindow X11Shell::activeWindow() {
     // Errors of requests whose replies nobody reads would pile up in the event queue.
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
         std::free(event);
-    if (windowManagerRunning()) {
-        std::vector<std::uint32_t> active = windowListProperty(m_root, NetActiveWindow);
-        return active.empty() ? 0 : active.front();
-    }
+    if (m_ewmh->windowManagerRunning())
+        return m_ewmh->activeWindow();
     ReplyPtr<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||

@@ -11,6 +11,10 @@ struct xcb_connection_t;
 
 namespace tarv {
 
+namespace x11 {
+class Ewmh;
+}
+
 class X11Shell final : public Shell {
   public:
     // Connects to the display (nullptr: $DISPLAY). Nothing when no display answers. The loop
@@ -29,23 +33,9 @@ class X11Shell final : public Shell {
     bool endSession(SessionEnd how) override;
 
   private:
-    enum Atom {
-        NetClientListStacking,
-        NetClientList,
-        NetActiveWindow,
-        NetWmPid,
-        NetSupportingWmCheck,
-        NetWmState,
-        NetWmStateHidden,
-        WmState,
-        AtomCount
-    };
-
-    X11Shell(EventLoop& loop, xcb_connection_t* connection, std::uint32_t root);
+    X11Shell(EventLoop& loop, xcb_connection_t* connection, int screen, std::uint32_t root);
     void checkActivation();
     void finishActivation(bool activated);
-    bool windowManagerRunning();
-    std::vector<std::uint32_t> windowListProperty(std::uint32_t window, Atom property);
     std::vector<std::uint32_t> rootChildrenShown();
     // The local process that owns the window; 0 when unknown.
     ProcessId processOf(std::uint32_t window);
@@ -55,7 +45,8 @@ class X11Shell final : public Shell {
     EventLoop& m_loop;
     xcb_connection_t* m_connection;
     std::uint32_t m_root;
-    std::uint32_t m_atoms[AtomCount] = {};
+    std::unique_ptr<x11::Ewmh> m_ewmh;
+    std::uint32_t m_wmStateAtom = 0;
     std::string m_hostName;
     // The activation being waited for: the root's property changes wake the wait.
     ShellWindow m_activating = 0;

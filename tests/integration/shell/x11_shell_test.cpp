@@ -1,3 +1,6 @@
+#include "platform/core/clock.h"
+#include "platform/core/window_messages.h"
+#include "platform/input/x11/x11_input_port.h"
 #include "platform/shell/x11/x11_shell.h"
 #include "tests/support/x_session.h"
 
@@ -8,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 using namespace tarv;
 using tarv::test::activate;
 using tarv::test::waitFor;
+using tarv::test::waitUntil;
 using tarv::test::WindowManager;
 using tarv::test::windowOf;
 using tarv::test::XSession;
@@ -104,6 +109,38 @@ TEST_P(X11ShellTest, StartedProgramsRunOnTheDisplay) {
     EXPECT_TRUE(waitFor([&] { return windowOf(*shell, kTargetClient) != 0; }));
     EXPECT_EQ(session.processesOf(kTargetClient).size(), 1u);
     EXPECT_EQ(shell->startCommand(kTargetClient + ".missing", std::string()), START_FILE_NOT_FOUND);
+}
+
+// The recorder's shell hook and the form's window list must name the same windows, with or
+// without a window manager, though each port keeps a connection of its own.
+TEST_P(X11ShellTest, TheInputPortHearsOfTheWindowsTheShellLists) {
+    XSession session(GetParam());
+    PollEventLoop loop;
+    SystemClock clock;
+    ASSERT_TRUE(session.ready());
+    auto shell = X11Shell::connect(loop, session.display().c_str());
+    ASSERT_TRUE(shell);
+    auto port = x11::openX11InputPort(loop, clock, session.display().c_str());
+    ASSERT_TRUE(port);
+    std::vector<std::pair<int, ShellWindow>> heard;
+    port->installShellHook([&](int code, WParam window, LParam) -> LResult {
+        heard.emplace_back(code, window);
+        return 0;
+    });
+
+    pid_t client = session.startClient(kTargetClient);
+    ShellWindow target = 0;
+    ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, kTargetClient)) != 0; }));
+    auto timesHeard = [&](int code) {
+        return std::count(heard.begin(), heard.end(), std::make_pair(code, target));
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return timesHeard(HSHELL_WINDOWCREATED) > 0; }, [&] { loop.processEvents(10); }));
+    kill(client, SIGTERM);
+    ASSERT_TRUE(
+        waitUntil([&] { return timesHeard(HSHELL_WINDOWDESTROYED) > 0; }, [&] { loop.processEvents(10); }));
+    EXPECT_EQ(timesHeard(HSHELL_WINDOWCREATED), 1);
+    EXPECT_EQ(timesHeard(HSHELL_WINDOWDESTROYED), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, X11ShellTest,
