@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     services.formOpened = [&](tarv::Hwnd form) { actions.setNotifyWindow(form); };
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
-    services.lockPath = tarv::SingleInstanceLock::defaultPath();
+    services.lockPaths = tarv::SingleInstanceLock::defaultPaths();
     services.macros = &macroControl;
     tarv::PasswordSettings passwordSettings;
     passwordSettings.directory = tarv::dataDirectoryPath();

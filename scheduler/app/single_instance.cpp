@@ -3,6 +3,7 @@
 #include "platform/core/data_directory.h"
 #include "platform/core/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -14,26 +15,44 @@ constexpr std::string_view kLockFileName = "tarvex.lock";
 
 } // namespace
 
-std::string SingleInstanceLock::defaultPath() {
+std::vector<std::string> SingleInstanceLock::defaultPaths() {
+    std::vector<std::string> paths;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime)
-        return files::joinPath(runtime, kLockFileName);
-    if (Result<std::string> directory = ensureDataDirectory())
-        return files::joinPath(*directory, kLockFileName);
-    return std::string();
+        paths.push_back(files::joinPath(runtime, kLockFileName));
+    if (Result<std::string> directory = ensureDataDirectory()) {
+        std::string inData = files::joinPath(*directory, kLockFileName);
+        if (std::find(paths.begin(), paths.end(), inData) == paths.end())
+            paths.push_back(std::move(inData));
+    }
+    return paths;
 }
 
-SingleInstanceLock::SingleInstanceLock(std::string path) : m_path(std::move(path)) {}
+SingleInstanceLock::SingleInstanceLock(std::string path) {
+    if (!path.empty())
+        m_paths.push_back(std::move(path));
+}
+
+SingleInstanceLock::SingleInstanceLock(std::vector<std::string> paths) : m_paths(std::move(paths)) {}
 
 SingleInstanceLock::~SingleInstanceLock() = default;
 
 bool SingleInstanceLock::acquire() {
-    if (m_lock.get() >= 0 || m_path.empty())
+    if (!m_locks.empty())
         return true;
-    Result<files::FileDescriptor> lock = files::lockExclusively(m_path);
-    if (!lock)
-        return lock.error().code != EWOULDBLOCK;
-    m_lock = std::move(*lock);
+    std::vector<files::FileDescriptor> locks;
+    for (const std::string& path : m_paths) {
+        if (path.empty())
+            continue;
+        Result<files::FileDescriptor> lock = files::lockExclusively(path);
+        if (lock) {
+            locks.push_back(std::move(*lock));
+            continue;
+        }
+        if (lock.error().code == EWOULDBLOCK)
+            return false;
+    }
+    m_locks = std::move(locks);
     return true;
 }
 

@@ -1,30 +1,33 @@
-// "Another copy is running": an exclusive lock on a file, released by the system when the
-// holder ends, so a crashed copy leaves nothing stale.
+// "Another copy is running": exclusive locks on files, released by the system when the holder
+// ends, so a crashed copy leaves nothing stale.
 #pragma once
 
 #include "platform/core/files.h"
 
 #include <string>
+#include <vector>
 
 namespace tarv {
 
 class SingleInstanceLock {
   public:
-    // The lock file: $XDG_RUNTIME_DIR/tarvex.lock, else tarvex.lock in the data directory.
-    static std::string defaultPath();
+    // $XDG_RUNTIME_DIR/tarvex.lock for the session, and tarvex.lock in the data directory, which
+    // two sessions with their own runtime directories may share.
+    static std::vector<std::string> defaultPaths();
 
-    explicit SingleInstanceLock(std::string path = defaultPath());
+    explicit SingleInstanceLock(std::string path);
+    explicit SingleInstanceLock(std::vector<std::string> paths = defaultPaths());
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // False when another holder has the lock. A lock file that cannot be opened at all
-    // does not keep the program from running.
+    // False when another holder has any of the locks, and then none is kept. A lock file that
+    // cannot be opened at all does not keep the program from running.
     bool acquire();
 
   private:
-    std::string m_path;
-    files::FileDescriptor m_lock;
+    std::vector<std::string> m_paths;
+    std::vector<files::FileDescriptor> m_locks;
 };
 
 } // namespace tarv

@@ -13,7 +13,7 @@ CTarvexApp::CTarvexApp(AppContext& context, AppServices services)
 
 bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand startShow,
                               std::uintptr_t instance) {
-    SingleInstanceLock lock(m_services.lockPath);
+    SingleInstanceLock lock(m_services.lockPaths);
     if (!lock.acquire()) {
         m_bAnotherCopyRunning = true;
         return false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarv {
 
@@ -30,7 +31,7 @@ struct AppServices {
     std::function<void(Hwnd)> formOpened;
     std::string macroFilePath;
     std::string helpDirectory;
-    std::string lockPath;
+    std::vector<std::string> lockPaths;
     ui::Printer* printer = nullptr;
     MacroControl* macros = nullptr;
     // Where the password is kept; without it no password is read and nothing is guarded.

@@ -2,7 +2,9 @@
 #include "scheduler/app/single_instance.h"
 #include "scheduler/app/tarvex_app.h"
 #include "tests/scheduler/app/form_fixture.h"
+#include "tests/support/scratch_directory.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <signal.h>
 #include <spawn.h>
@@ -72,6 +74,35 @@ TEST(SingleInstance, ProgramsStartedByTheHolderDoNotKeepTheLock) {
     std::filesystem::remove(path);
 }
 
+TEST(SingleInstance, TwoSessionsWithOneDataDirectoryAreOneCopy) {
+    test::ScratchDirectory base;
+    std::filesystem::create_directories(base.file("run-a"));
+    std::filesystem::create_directories(base.file("run-b"));
+    const char* oldData = std::getenv("TARVEX_DATA_DIR");
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedData = oldData ? oldData : "", savedRuntime = oldRuntime ? oldRuntime : "";
+    setenv("TARVEX_DATA_DIR", base.file("data").c_str(), 1);
+
+    setenv("XDG_RUNTIME_DIR", base.file("run-a").c_str(), 1);
+    SingleInstanceLock first;
+    ASSERT_TRUE(first.acquire());
+    // Another login of the same user: its own runtime directory, the same files.
+    setenv("XDG_RUNTIME_DIR", base.file("run-b").c_str(), 1);
+    SingleInstanceLock second;
+    EXPECT_FALSE(second.acquire()) << "two schedulers would save over each other's event file";
+    // Nor does the refused copy keep the lock of its own session.
+    SingleInstanceLock sameSessionAsSecond(base.file("run-b") + "/tarvex.lock");
+    EXPECT_TRUE(sameSessionAsSecond.acquire());
+
+    setenv("TARVEX_DATA_DIR", base.file("other-data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", base.file("run-a").c_str(), 1);
+    SingleInstanceLock sameSession;
+    EXPECT_FALSE(sameSession.acquire()) << "one copy per session, whatever its data directory";
+
+    oldData ? setenv("TARVEX_DATA_DIR", savedData.c_str(), 1) : unsetenv("TARVEX_DATA_DIR");
+    oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+}
+
 namespace tarv::test {
 
 class AppTest : public FormTest {};
@@ -89,7 +120,7 @@ TEST_F(AppTest, ASecondStartShowsNothingAndReadsNothing) {
         ++loads;
         return Status{};
     };
-    services.lockPath = path;
+    services.lockPaths = {path};
     CTarvexApp app(context, services);
     EXPECT_FALSE(app.InitInstance("-MT5", ui::ShowCommand::Normal, 0));
     EXPECT_TRUE(app.m_bAnotherCopyRunning);
@@ -110,7 +141,7 @@ TEST_F(AppTest, RunsTheFormModallyAfterLoadingAndEndsWithIt) {
         order.push_back("LoadAll");
         return Status{};
     };
-    services.lockPath = path;
+    services.lockPaths = {path};
     boxes.answerModal([&](ui::DialogWindow& form) {
         order.push_back("form " + form.caption());
         boxes.answerBox(ui::IDYES);

@@ -115,7 +115,7 @@ TEST_F(FormMacrosTest, AnUnusablePasswordFileIsReportedOnceWhenTheFormOpens) {
     AppServices services;
     services.recorder = &recorder;
     services.runner = &runner;
-    services.lockPath = lockPath;
+    services.lockPaths = {lockPath};
     services.macros = &control;
     services.passwordSettings = keeper.settings;
     Hwnd formWindow = 0;
