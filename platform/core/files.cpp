@@ -50,17 +50,22 @@ void syncDirectory(const std::string& directory) {
     ::close(fd);
 }
 
-bool isTemporaryOf(std::string_view entry, std::string_view fileName) {
-    if (entry.size() != 1 + fileName.size() + kTemporaryTail.size() || entry.front() != '.')
+bool isTemporaryOf(std::string_view entry, std::string_view fileName, std::size_t dots) {
+    if (entry.size() != dots + fileName.size() + kTemporaryTail.size())
         return false;
-    if (entry.substr(1, fileName.size()) != fileName || entry[1 + fileName.size()] != '.')
+    if (dots == 1 && entry.front() != '.')
         return false;
+    if (entry.substr(dots, fileName.size()) != fileName || entry[dots + fileName.size()] != '.')
+        return false;
+    bool digitOrCapital = false;
     for (char c : entry.substr(entry.size() - 6)) {
-        bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alphanumeric)
+        const bool digit = c >= '0' && c <= '9';
+        const bool capital = c >= 'A' && c <= 'Z';
+        if (!digit && !capital && !(c >= 'a' && c <= 'z'))
             return false;
+        digitOrCapital = digitOrCapital || digit || capital;
     }
-    return true;
+    return dots == 1 || digitOrCapital;
 }
 
 } // namespace
@@ -244,13 +249,44 @@ Result<std::string> moveAside(const std::string& path, std::string_view suffix) 
     return Error::withMessage(path + ": every name for a copy is taken", EEXIST);
 }
 
-int removeStaleTemporaries(const std::string& directory, std::string_view fileName) {
+Result<std::string> copyAside(const std::string& path, std::string_view bytes, std::string_view suffix) {
+    for (int attempt = 1; attempt <= kMaxAsideNames; ++attempt) {
+        std::string candidate = path + std::string(suffix);
+        if (attempt > 1)
+            candidate += "-" + std::to_string(attempt);
+        FileDescriptor file(openRetrying(
+            candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+        if (file.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Error::fromErrno(errno, candidate);
+        }
+        Status written = writeAll(file.get(), bytes.data(), bytes.size());
+        if (written && ::fsync(file.get()) != 0)
+            written = Error::fromErrno(errno, candidate);
+        if (written && file.close() != 0)
+            written = Error::fromErrno(errno, candidate);
+        if (!written) {
+            ::unlink(candidate.c_str());
+            return written.error();
+        }
+        syncDirectory(directoryOf(candidate));
+        return candidate;
+    }
+    return Error::withMessage(path + ": every name for a copy is taken", EEXIST);
+}
+
+int removeStaleTemporaries(const std::string& directory, std::string_view fileName,
+                           UndottedTemporaries undotted) {
     DIR* dir = ::opendir(directory.c_str());
     if (!dir)
         return 0;
     int removed = 0;
     while (dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(entry->d_name, fileName))
+        const bool stale =
+            isTemporaryOf(entry->d_name, fileName, 1) ||
+            (undotted == UndottedTemporaries::Remove && isTemporaryOf(entry->d_name, fileName, 0));
+        if (!stale || entry->d_type == DT_DIR)
             continue;
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             ++removed;

@@ -73,9 +73,19 @@ Status appendToFile(const std::string& path, std::string_view bytes, mode_t mode
 // already there. Returns the new path.
 Result<std::string> moveAside(const std::string& path, std::string_view suffix);
 
+// Writes bytes to a new file path + suffix (then suffix-2, suffix-3, ...) at mode 0600, never
+// replacing a file already there, and leaves the file at path as it is. Returns the new path.
+Result<std::string> copyAside(const std::string& path, std::string_view bytes, std::string_view suffix);
+
+// Which older temporaries removeStaleTemporaries takes too.
+enum class UndottedTemporaries { Keep, Remove };
+
 // Removes the temporaries writeFileAtomically leaves behind when it is killed, for files
-// named fileName in directory: ".<fileName>.XXXXXX" and nothing else. Returns how many went.
-int removeStaleTemporaries(const std::string& directory, std::string_view fileName);
+// named fileName in directory: ".<fileName>.XXXXXX" and nothing else. Earlier builds named
+// theirs "<fileName>.XXXXXX"; with Remove those go too, but only when the six characters have
+// a digit or a capital, so that a user's "tarvex.tvm.backup" stays. Returns how many went.
+int removeStaleTemporaries(const std::string& directory, std::string_view fileName,
+                           UndottedTemporaries undotted = UndottedTemporaries::Keep);
 
 // An open file descriptor, closed when it goes.
 class FileDescriptor {

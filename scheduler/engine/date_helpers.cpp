@@ -1,5 +1,7 @@
 #include "scheduler/engine/date_helpers.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 
 namespace tarv {
@@ -14,10 +16,20 @@ TwelveHour To12Hour(int hour24) {
     return {hour24 - 12, 1};
 }
 
+namespace {
+int clampToInt(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+} // namespace
+
 int To24Hour(int hour12, int pm) {
     if (hour12 == 12)
         return pm ? 12 : 0;
-    return hour12 + 12 * pm;
+    return clampToInt(static_cast<long long>(hour12) + 12LL * pm);
+}
+
+int calendarOffset(int value, int offset) {
+    return clampToInt(static_cast<long long>(value) - offset);
 }
 
 std::uint32_t MaskBit(int n) {
@@ -56,8 +68,8 @@ long long daysFromCivil(long long year, long long month, long long day) {
 int weekdayOfDate(int year, int month, int day) {
     // Noon exists on every date, whatever a daylight-saving change does to the small hours.
     std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
+    fields.tm_year = calendarOffset(year, 1900);
+    fields.tm_mon = calendarOffset(month, 1);
     fields.tm_mday = day;
     fields.tm_hour = 12;
     fields.tm_isdst = -1;

@@ -12,6 +12,8 @@ struct TwelveHour {
 
 TwelveHour To12Hour(int hour24);
 int To24Hour(int hour12, int pm);
+// value - offset, held at the ends of int: fields read from a file may be anything.
+int calendarOffset(int value, int offset);
 std::uint32_t MaskBit(int n);
 bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);

@@ -3,6 +3,7 @@
 #include "platform/core/data_directory.h"
 #include "platform/core/files.h"
 #include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event_log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,8 @@ constexpr std::string_view kOpenFailed = "Could not open output file.\nData not 
 constexpr std::string_view kDataNotSaved = ".\nData not saved.";
 constexpr std::string_view kMacrosNotSaved = "Could not write the macro file.\nMacros not saved.";
 constexpr std::string_view kAsideSuffix = ".damaged";
+// The password file belongs to the dialogs, which the engine does not see; its name is fixed.
+constexpr std::string_view kPasswordFileName = "tarvex.ud2";
 
 Error saveFailed(std::string text, const Status& macros) {
     // The macro file was saved first; when that failed too, the user hears of both.
@@ -31,6 +34,17 @@ std::string unreadNotice(std::string_view file, const std::string& reason, const
         return text + "It was kept as\n" + *aside + ".\n";
     return text + "It could not be moved aside (" + aside.error().message + ") and will be replaced at the " +
            "next save.\n";
+}
+
+// The lists were read whole, so they stand; the next save would drop what follows them, so the
+// file as it was is kept beside it first.
+Error trailingBytesNotice(const std::string& path, const std::string& bytes, std::size_t used) {
+    std::string text = "The event file has " + std::to_string(bytes.size() - used) +
+                       " bytes after its last record, which the next save would drop.\n";
+    Result<std::string> copy = files::copyAside(path, bytes, kAsideSuffix);
+    if (copy)
+        return Error::withMessage(text + "The whole file was kept as\n" + *copy + ".");
+    return Error::withMessage(text + "It could not be copied aside (" + copy.error().message + ").");
 }
 
 } // namespace
@@ -71,6 +85,20 @@ Result<EventLists> readEventStream(std::span<const std::uint8_t> bytes) {
     }
     if (reader.failed())
         return Error::withMessage(std::string(describe(reader.error())));
+    lists.length = reader.position();
+    return lists;
+}
+
+Result<EventLists> readEventFile(std::span<const std::uint8_t> bytes) {
+    Result<EventLists> lists = readEventStream(bytes);
+    if (!lists)
+        return lists;
+    // A start no form could have saved is damage, and would feed the due check nonsense.
+    for (const auto& event : lists->events) {
+        if (std::optional<std::string_view> field = fieldOutsideItsRange(event->m_time))
+            return Error::withMessage("The event \"" + event->m_strTitle.substr(0, 64) + "\" has a " +
+                                      std::string(*field) + " outside its range");
+    }
     return lists;
 }
 
@@ -124,7 +152,15 @@ Status EventFile::SaveAll() {
     return {};
 }
 
+void EventFile::removeStaleTemporaries() const {
+    const std::string folder = directory();
+    for (std::string_view name : {EVENT_FILE_NAME, MACRO_FILE_NAME, EVENT_LOG_FILE_NAME, kPasswordFileName})
+        files::removeStaleTemporaries(folder, name, files::UndottedTemporaries::Remove);
+}
+
 Status EventFile::LoadAll() {
+    // The single-copy lock is held by now, so no temporary here belongs to a save in progress.
+    removeStaleTemporaries();
     std::string path = eventFilePath();
     Result<std::string> bytes = files::readFile(path);
     if (!bytes && bytes.error().code == ENOENT)
@@ -132,12 +168,14 @@ Status EventFile::LoadAll() {
     std::string reason;
     if (bytes) {
         Result<EventLists> lists =
-            readEventStream(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+            readEventFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
         m_data.clear();
         if (lists) {
             m_data.m_events = std::move(lists->events);
             m_data.m_macros = std::move(lists->macros);
-            return {};
+            if (lists->length == bytes->size())
+                return {};
+            return trailingBytesNotice(path, *bytes, lists->length);
         }
         reason = lists.error().message;
     } else {

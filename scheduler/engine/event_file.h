@@ -33,9 +33,13 @@ Result<std::vector<std::uint8_t>> writeEventStream(CBaseData& data);
 struct EventLists {
     std::vector<std::unique_ptr<CEvent>> events;
     std::vector<std::unique_ptr<CMacro>> macros;
+    // Bytes the two lists took; a longer file has something after them.
+    std::size_t length = 0;
 };
 // Reads both lists, all or nothing. An error's message is describe() of what broke the stream.
 Result<EventLists> readEventStream(std::span<const std::uint8_t> bytes);
+// The stream, and every start within the ranges the form allows: what a load accepts.
+Result<EventLists> readEventFile(std::span<const std::uint8_t> bytes);
 
 // The errors of a save and a load carry the whole text the application shows the user.
 class EventFile {
@@ -60,6 +64,8 @@ class EventFile {
     std::string macroFilePath() const;
 
   private:
+    // Temporaries of the data directory's files that a killed save left.
+    void removeStaleTemporaries() const;
     std::string directory() const;
 
     CBaseData& m_data;

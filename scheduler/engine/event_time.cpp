@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "scheduler/engine/date_helpers.h"
 #include "scheduler/engine/field_archive.h"
+#include "scheduler/engine/frequency.h"
 
 namespace tarv {
 
@@ -53,8 +54,8 @@ void CEventTime::SetFromTime(std::time_t time) {
 
 std::time_t CEventTime::GetStartTime() const {
     std::tm fields{};
-    fields.tm_year = m_nYear - 1900;
-    fields.tm_mon = m_nMonth - 1;
+    fields.tm_year = calendarOffset(m_nYear, 1900);
+    fields.tm_mon = calendarOffset(m_nMonth, 1);
     fields.tm_mday = m_nDay;
     fields.tm_hour = To24Hour(m_nHour, m_nPM);
     fields.tm_min = m_nMinute;
@@ -65,6 +66,25 @@ std::time_t CEventTime::GetStartTime() const {
 
 void CEventTime::Reset() {
     *this = CEventTime();
+}
+
+std::optional<std::string_view> fieldOutsideItsRange(const CEventTime& time) {
+    struct Range {
+        std::string_view name;
+        std::int32_t value, lowest, highest;
+    };
+    // The bounds of the form's fields, which is the only place a start comes from.
+    const Range ranges[] = {
+        {"year", time.m_nYear, 1973, 2037}, {"month", time.m_nMonth, 1, 12},
+        {"day", time.m_nDay, 1, 31},        {"hour", time.m_nHour, 1, 12},
+        {"minute", time.m_nMinute, 0, 59},  {"second", time.m_nSecond, 0, 59},
+        {"AM/PM flag", time.m_nPM, 0, 1},   {"frequency", time.m_nFrequency, FREQ_ONCE, FREQ_YEARLY},
+    };
+    for (const Range& range : ranges) {
+        if (range.value < range.lowest || range.value > range.highest)
+            return range.name;
+    }
+    return std::nullopt;
 }
 
 } // namespace tarv

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 namespace tarv {
 
@@ -41,5 +43,9 @@ class CEventTime : public CObject {
     std::int32_t m_bYearly = 0;
     std::int32_t m_nFrequency = -1;
 };
+
+// The name of the first field of a stored start that the form could never have saved ("year",
+// "month", ...), or nothing when all lie in their ranges.
+std::optional<std::string_view> fieldOutsideItsRange(const CEventTime& time);
 
 } // namespace tarv

@@ -51,8 +51,8 @@ long long wallClockSeconds(std::tm fields) {
 // leave every later run a day short of the fortnight.
 bool isFortnightFromStart(const CEventTime& ev, std::time_t absoluteNow) {
     std::tm start{};
-    start.tm_year = ev.m_nYear - 1900;
-    start.tm_mon = ev.m_nMonth - 1;
+    start.tm_year = calendarOffset(ev.m_nYear, 1900);
+    start.tm_mon = calendarOffset(ev.m_nMonth, 1);
     start.tm_mday = ev.m_nDay;
     start.tm_hour = To24Hour(ev.m_nHour, ev.m_nPM);
     start.tm_min = ev.m_nMinute;
@@ -123,10 +123,10 @@ void BuildPattern(CEventTime& time, const StartFields& start, std::optional<std:
 }
 
 bool IsStartReached(const CEventTime& start, const CEventTime& now) {
-    int year = start.m_nYear;
+    long long year = start.m_nYear;
     int month = start.m_nMonth;
-    int day = start.m_nDay;
-    const int length = DaysInMonth(month, year);
+    long long day = start.m_nDay;
+    const int length = DaysInMonth(month, static_cast<int>(year));
     if (length > 0 && day > length) {
         day -= length;
         if (++month > 12) {
@@ -134,9 +134,9 @@ bool IsStartReached(const CEventTime& start, const CEventTime& now) {
             ++year;
         }
     }
-    const int startFields[] = {year, month, day, To24Hour(start.m_nHour, start.m_nPM), start.m_nMinute};
-    const int nowFields[] = {now.m_nYear, now.m_nMonth, now.m_nDay, To24Hour(now.m_nHour, now.m_nPM),
-                             now.m_nMinute};
+    const long long startFields[] = {year, month, day, To24Hour(start.m_nHour, start.m_nPM), start.m_nMinute};
+    const long long nowFields[] = {now.m_nYear, now.m_nMonth, now.m_nDay, To24Hour(now.m_nHour, now.m_nPM),
+                                   now.m_nMinute};
     for (std::size_t i = 0; i < std::size(startFields); ++i) {
         if (startFields[i] != nowFields[i])
             return startFields[i] < nowFields[i];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <sstream>
@@ -83,6 +85,11 @@ void fillVariedRoot(CBaseData& data) {
     second->m_strTitle = "Reboot";
     second->m_strCommand = ":Restart Computer";
     second->m_bDisabled = 1;
+    second->m_time.m_nYear = 2037;
+    second->m_time.m_nMonth = 12;
+    second->m_time.m_nDay = 31;
+    second->m_time.m_nHour = 12;
+    second->m_time.m_nMinute = 59;
     second->m_time.m_bYearly = 1;
     second->m_time.m_dwMonths = 0x80000001;
     data.addEvent(std::move(second));
@@ -510,6 +517,130 @@ TEST_F(EventFileTest, AnUnreadMacroFileIsKeptAsideOnlyWhenItIsThere) {
     EXPECT_EQ(kept.error().message.rfind("The macro file could not be read.\n", 0), 0u)
         << kept.error().message;
     EXPECT_NE(kept.error().message.find(path + ".damaged."), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EventFileRanges, AStartNoFormCouldSaveMakesTheFileDamaged) {
+    struct Case {
+        const char* field;
+        std::int32_t CEventTime::*member;
+        std::int32_t value;
+        bool accepted;
+    } cases[] = {
+        {"year", &CEventTime::m_nYear, 1972, false},
+        {"year", &CEventTime::m_nYear, 1973, true},
+        {"year", &CEventTime::m_nYear, 2037, true},
+        {"year", &CEventTime::m_nYear, 2038, false},
+        {"year", &CEventTime::m_nYear, INT32_MIN, false},
+        {"month", &CEventTime::m_nMonth, 0, false},
+        {"month", &CEventTime::m_nMonth, 1, true},
+        {"month", &CEventTime::m_nMonth, 12, true},
+        {"month", &CEventTime::m_nMonth, 13, false},
+        {"day", &CEventTime::m_nDay, 0, false},
+        {"day", &CEventTime::m_nDay, 1, true},
+        {"day", &CEventTime::m_nDay, 31, true},
+        {"day", &CEventTime::m_nDay, 32, false},
+        {"hour", &CEventTime::m_nHour, 0, false},
+        {"hour", &CEventTime::m_nHour, 1, true},
+        {"hour", &CEventTime::m_nHour, 12, true},
+        {"hour", &CEventTime::m_nHour, 13, false},
+        {"minute", &CEventTime::m_nMinute, -1, false},
+        {"minute", &CEventTime::m_nMinute, 0, true},
+        {"minute", &CEventTime::m_nMinute, 59, true},
+        {"minute", &CEventTime::m_nMinute, 60, false},
+        {"second", &CEventTime::m_nSecond, -1, false},
+        {"second", &CEventTime::m_nSecond, 59, true},
+        {"second", &CEventTime::m_nSecond, 60, false},
+        {"AM/PM flag", &CEventTime::m_nPM, -1, false},
+        {"AM/PM flag", &CEventTime::m_nPM, 0, true},
+        {"AM/PM flag", &CEventTime::m_nPM, 1, true},
+        {"AM/PM flag", &CEventTime::m_nPM, INT32_MAX, false},
+        {"frequency", &CEventTime::m_nFrequency, -2, false},
+        {"frequency", &CEventTime::m_nFrequency, -1, true},
+        {"frequency", &CEventTime::m_nFrequency, 7, true},
+        {"frequency", &CEventTime::m_nFrequency, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        CBaseData data;
+        data.addEvent(backupEvent());
+        data.m_events.front()->m_time.*c.member = c.value;
+        std::vector<std::uint8_t> bytes = streamOf(data);
+        EXPECT_TRUE(readEventStream(bytes)) << "the format itself holds any value";
+        Result<EventLists> loaded = readEventFile(bytes);
+        EXPECT_EQ(static_cast<bool>(loaded), c.accepted);
+        if (!loaded) {
+            EXPECT_EQ(loaded.error().message,
+                      "The event \"Backup\" has a " + std::string(c.field) + " outside its range");
+        }
+    }
+}
+
+class EventFileLoadTest : public ::testing::Test {
+  protected:
+    ScratchDirectory m_directory;
+};
+
+TEST_F(EventFileLoadTest, AnOutOfRangeFileIsKeptAsideAndStartsEmpty) {
+    CBaseData data;
+    data.addEvent(backupEvent());
+    data.m_events.front()->m_time.m_nMonth = 0x7FFFFFFF;
+    std::vector<std::uint8_t> bytes = streamOf(data);
+    std::string path = m_directory.file("tarvex.bin");
+    test::writeBytes(path, bytes);
+    CBaseData loaded;
+    Status result = EventFile(loaded, m_directory.path()).LoadAll();
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(loaded.m_events.empty());
+    EXPECT_EQ(test::readBytes(path + ".damaged"), bytes);
+    EXPECT_NE(result.error().message.find("has a month outside its range"), std::string::npos);
+}
+
+TEST_F(EventFileLoadTest, BytesAfterTheListsAreKeptInACopyAndTold) {
+    CBaseData data;
+    fillVariedRoot(data);
+    std::vector<std::uint8_t> bytes = streamOf(data) + hex("DE AD BE EF 00");
+    std::string path = m_directory.file("tarvex.bin");
+    test::writeBytes(path, bytes);
+
+    CBaseData loaded;
+    Status result = EventFile(loaded, m_directory.path()).LoadAll();
+    ASSERT_FALSE(result) << "the user hears of it";
+    EXPECT_EQ(result.error().message, "The event file has 5 bytes after its last record, which the next save "
+                                      "would drop.\nThe whole file was kept as\n" +
+                                          path + ".damaged.");
+    EXPECT_EQ(loaded.m_events.size(), 2u) << "the lists themselves are whole";
+    EXPECT_EQ(loaded.m_macros.size(), 2u);
+    EXPECT_EQ(test::readBytes(path), bytes) << "the file itself stays until a save";
+    EXPECT_EQ(test::readBytes(path + ".damaged"), bytes);
+    struct stat info {};
+    ASSERT_EQ(stat((path + ".damaged").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The next load of the same file keeps a second copy rather than replacing the first.
+    ASSERT_FALSE(EventFile(loaded, m_directory.path()).LoadAll());
+    EXPECT_EQ(test::readBytes(path + ".damaged-2"), bytes);
+}
+
+TEST_F(EventFileLoadTest, AStartRemovesOnlyTheTemporariesOfItsOwnFiles) {
+    const std::vector<std::string> stale = {".tarvex.bin.AbC123", ".tarvex.tvm.zzzzzz", "tarvex.tvm.x1Y2z3",
+                                            "tarvex.bin.Q9q9q9", ".tarvex.ud2.a1B2c3"};
+    const std::vector<std::string> kept = {
+        "tarvex.tvm.backup",   "tarvex.bin.damaged", ".tarvex.bin.AbC12",
+        ".tarvex.bin.AbC1234", ".other.bin.AbC123",  "tarvex.bin",
+        ".tarvex.bin.A-C123",  "tarvex.tvm",         ".tarvex.bin.damaged"};
+    for (const std::string& name : stale)
+        test::writeBytes(m_directory.file(name), hex("01"));
+    for (const std::string& name : kept)
+        test::writeBytes(m_directory.file(name), hex("00 00 00 00"));
+    CBaseData loaded;
+    (void)EventFile(loaded, m_directory.path()).LoadAll();
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(m_directory.names(), expected);
 }
 
 } // namespace

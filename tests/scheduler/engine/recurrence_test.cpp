@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -267,6 +268,48 @@ TEST(RecurrenceDaylightSaving, BiWeeklyCountsCalendarDaysAcrossAClockChange) {
         EXPECT_EQ(MatchesNow(now, ev.m_time, moment), c.due)
             << c.start.day << " April start, " << c.month << "/" << c.day;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Fields a damaged file could hold: the due check must give an answer, not undefined behaviour
+// (the sanitizer build aborts on signed overflow).
+TEST(RecurrenceExtremeFields, TheDueCheckCannotOverflowWhateverItIsGiven) {
+    const std::int32_t values[] = {INT32_MIN, INT32_MIN + 1, -1,       0, 1, 12, 13, 31,
+                                   2037,      INT32_MAX - 1, INT32_MAX};
+    const std::time_t moment = 805'334'400; // 10 July 1995
+    CEventTime now;
+    now.SetFromTime(moment);
+    for (std::int32_t value : values) {
+        for (int field = 0; field < 7; ++field) {
+            CEvent ev;
+            ev.m_time.m_nYear = 1995;
+            ev.m_time.m_nMonth = 7;
+            ev.m_time.m_nDay = 10;
+            ev.m_time.m_nHour = 9;
+            ev.m_time.m_nFrequency = FREQ_BIWEEKLY;
+            std::int32_t* fields[] = {&ev.m_time.m_nYear,  &ev.m_time.m_nMonth,  &ev.m_time.m_nDay,
+                                      &ev.m_time.m_nHour,  &ev.m_time.m_nMinute, &ev.m_time.m_nPM,
+                                      &ev.m_time.m_nSecond};
+            *fields[field] = value;
+            // The Bi-Weekly day count is reached only when the minute and the masks match.
+            ev.m_time.m_nMinute = field == 4 ? value : now.m_nMinute;
+            ev.m_time.m_dwWeekdays = 0;
+            (void)IsDue(ev, now, moment);
+            (void)IsStartReached(ev.m_time, now);
+            (void)MatchesNow(now, ev.m_time, moment);
+            (void)ev.m_time.GetStartTime();
+            (void)To24Hour(value, value);
+            (void)weekdayOfDate(value, value, value);
+            (void)DaysInMonth(value, value);
+            (void)IsLeapYear(value);
+        }
+    }
+    EXPECT_EQ(To24Hour(INT32_MAX, 1), INT32_MAX) << "held at the end of the range";
+    EXPECT_EQ(To24Hour(11, 1), 23);
+    EXPECT_EQ(To24Hour(12, 0), 0);
 }
 
 } // namespace
