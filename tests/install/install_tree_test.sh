@@ -74,6 +74,14 @@ for file in "$tree"/bin/* "$tree/$libdir"/*.so*; do
 done
 ldd "$tree/bin/tarvex" | grep -q "libtarvplatform.so => $tree/bin/../$libdir/" || fail "tarvex does not load the tree's own libraries"
 
+# Every page the help links to is there.
+help="$tree/share/tarvex/help"
+for page in "$help"/*.html; do
+    for target in $(grep -o 'href="[^"#:]*' "$page" | sed 's/^href="//'); do
+        [ -e "$help/$target" ] || fail "$(basename "$page") links to $target, which is not installed"
+    done
+done
+
 desktop-file-validate "$tree/share/applications/$app_id.desktop" || fail "desktop entry refused"
 appstreamcli validate --no-net "$tree/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
     fail "metainfo refused: $(appstreamcli validate --no-net "$tree/share/metainfo/$app_id.metainfo.xml")"
