@@ -47,6 +47,8 @@ void TextClient::process() {
             KeySym keysym;
             int length = XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
             m_text.append(buffer, static_cast<std::size_t>(length));
+            if (!IsModifierKey(keysym))
+                m_keysyms.push_back(keysym);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -34,9 +35,12 @@ class TextClient {
     void process();
     const std::string& text() const { return m_text; }
     int keyPresses() const { return m_presses; }
+    // The keysym of every key press but the modifiers', as the client read it with its state.
+    const std::vector<unsigned long>& keysyms() const { return m_keysyms; }
     void clear() {
         m_text.clear();
         m_presses = 0;
+        m_keysyms.clear();
     }
 
   private:
@@ -46,6 +50,7 @@ class TextClient {
     std::uint32_t m_watch = 0;
     std::string m_text;
     int m_presses = 0;
+    std::vector<unsigned long> m_keysyms;
 };
 
 // For a test that must show that nothing more arrives. A round trip on each connection, in the

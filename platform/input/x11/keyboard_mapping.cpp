@@ -67,6 +67,22 @@ std::uint8_t KeyboardMapping::virtualKeyForKeycode(std::uint8_t keycode, int gro
     return virtualKeyForKeycodePosition(keycode);
 }
 
+std::optional<std::uint8_t> KeyboardMapping::keycodeOfRecordedKey(std::uint8_t virtualKey,
+                                                                  std::uint8_t scanCode) {
+    int keycode = scanCode + 8;
+    if (scanCode == 0 || keycode > 255)
+        return std::nullopt;
+    reloadIfStale();
+    if (keycode < m_minKeycode || keycode > m_maxKeycode)
+        return std::nullopt;
+    auto code = static_cast<std::uint8_t>(keycode);
+    for (int group : {0, 1}) {
+        if (virtualKeyForKeycode(code, group) == virtualKey)
+            return code;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::uint8_t> KeyboardMapping::keycodesOfVirtualKey(std::uint8_t virtualKey) {
     reloadIfStale();
     std::vector<std::uint8_t> keycodes;

@@ -26,6 +26,10 @@ class KeyboardMapping {
     std::uint8_t virtualKeyForKeycode(std::uint8_t keycode, int group);
     // Every keycode whose first level carries the virtual key.
     std::vector<std::uint8_t> keycodesOfVirtualKey(std::uint8_t virtualKey);
+    // The recorded key itself (scan code + 8) when it still carries the virtual key: under the
+    // layout it was recorded with it types what the user typed, characters with no US virtual
+    // key included. Nothing for scan code 0 (compiled macros) or a key the layout has moved.
+    std::optional<std::uint8_t> keycodeOfRecordedKey(std::uint8_t virtualKey, std::uint8_t scanCode);
     // A key that types the virtual key's US keysyms, binding a spare keycode when no key of the
     // layout does. The bound keycode stays bound until restoreSpares() or until it is needed
     // for another keysym.

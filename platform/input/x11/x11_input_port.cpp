@@ -314,7 +314,10 @@ void X11InputPort::inject(const EventMsg& event) {
         bool press = isKeyDownMessage(event.message);
         std::uint8_t keycode = 0;
         if (press) {
-            keycode = m_keys.keycodeForTyping(vk).value_or(0);
+            auto scanCode = static_cast<std::uint8_t>(event.paramL >> 8);
+            keycode = m_keys.keycodeOfRecordedKey(vk, scanCode).value_or(0);
+            if (keycode == 0)
+                keycode = m_keys.keycodeForTyping(vk).value_or(0);
             m_typedKeycode[vk] = keycode;
         } else {
             // The release goes to the key the press went to, even if the mapping moved since.
