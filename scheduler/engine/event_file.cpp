@@ -154,7 +154,7 @@ Status EventFile::SaveAll() {
 
 void EventFile::removeStaleTemporaries() const {
     const std::string folder = directory();
-    for (std::string_view name : {EVENT_FILE_NAME, MACRO_FILE_NAME, EVENT_LOG_FILE_NAME, kPasswordFileName})
+    for (std::string_view name : {kEventFileName, kMacroFileName, kEventLogFileName, kPasswordFileName})
         files::removeStaleTemporaries(folder, name, files::UndottedTemporaries::Remove);
 }
 
