@@ -1,0 +1,120 @@
+// A DDE macro as a user plays it: tarvex on a display with a window manager and a session bus,
+// its macro manager opened from the form with the keyboard, the macro's Play pressed, and the
+// script's poke arriving at a server of the server library.
+#include "platform/core/files.h"
+#include "platform/dde/dbus/session_bus_client.h"
+#include "recorder/tarvhook.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event_file.h"
+#include "scheduler/engine/macro.h"
+#include "tests/integration/dde/child_process.h"
+#include "tests/support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace tarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// Whether a visible window has exactly this caption.
+bool windowShown(const std::string& caption) {
+    return run("xdotool search --onlyvisible --name '^" + caption + "$' >/dev/null 2>&1");
+}
+
+// The item's text as the test server holds it now; empty while it has none.
+std::string served(const char* item) {
+    dde::dbus::SessionBusClients clients;
+    auto client = clients.initialize();
+    if (!client)
+        return {};
+    auto conversation = (*client)->connect("TestServer", "Topic", dde::kTransactionTimeout);
+    if (!conversation)
+        return {};
+    auto text = (*conversation)->request(item, dde::kTransactionTimeout);
+    return text ? *text : std::string();
+}
+
+class DdeTarvexSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tarvex-dde-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_base = pattern;
+        fs::create_directory(m_base / "run");
+        fs::permissions(m_base / "run", fs::perms::owner_all);
+        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        ASSERT_TRUE(files::makePrivateDirectory((m_base / "data").string()).ok());
+    }
+    void TearDown() override { fs::remove_all(m_base); }
+
+    // The data directory a user would have after writing the macro in the macro editor: the
+    // compiled macro in the macro file, its entry in the event file.
+    void writeMacro(const std::string& name, std::string text) {
+        const std::uint16_t client = RECORDERLOGON(16, 0, 0);
+        ASSERT_NE(client, 0);
+        std::uint16_t ids[2] = {client, 0};
+        std::uint16_t range[2] = {};
+        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK);
+        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
+        FREEMACROS(client);
+        CBaseData data;
+        auto macro = std::make_unique<CMacro>();
+        macro->m_strName = name;
+        macro->m_nSlot = ids[1];
+        data.addMacro(std::move(macro));
+        auto stream = writeEventStream(data);
+        ASSERT_TRUE(stream.ok());
+        const std::string bytes(stream->begin(), stream->end());
+        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
+    }
+
+    fs::path m_base;
+};
+
+TEST_F(DdeTarvexSession, PlayingADdeMacroFromTheMacroManagerReachesTheServer) {
+    ServerProcess server({TARVEX_DDE_TEST_SERVER, "TestServer"});
+    ASSERT_TRUE(server.ready());
+    writeMacro("Greeting",
+               "_dde\r\n_ddeRequest TestServer Topic greeting\r\n_ddePoke TestServer Topic played\r\n");
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+
+    pid_t tarvex = session.startClient(TARVEX_PROGRAM);
+    ASSERT_TRUE(
+        waitFor([] { return windowShown("Tarvex Plus For Windows 1.05"); }, std::chrono::seconds(20)));
+    run("xdotool search --onlyvisible --name '^Tarvex Plus For Windows 1.05$' windowactivate --sync");
+    // The manager opens for an event with a title and a command; the focus starts in the title.
+    ASSERT_TRUE(run("xdotool type --delay 25 'Greeting'"));
+    ASSERT_TRUE(run("xdotool key Tab"));
+    ASSERT_TRUE(run("xdotool type --delay 25 'true'"));
+    ASSERT_TRUE(run("xdotool key alt+m"));
+    ASSERT_TRUE(waitFor([] { return windowShown("Tarvex Macro Recorder"); })) << "Macros opens the manager";
+    // The first macro is selected; Play runs its script at once.
+    ASSERT_TRUE(run("xdotool key alt+p"));
+    EXPECT_TRUE(waitFor([] { return served("played") == "hello"; })) << "the script poked what it requested";
+    EXPECT_TRUE(waitFor([] { return windowShown("Tarvex Macro Recorder"); })) << "the manager shows again";
+
+    run("xdotool key Escape");
+    EXPECT_TRUE(waitFor([] { return !windowShown("Tarvex Macro Recorder"); }));
+    run("xdotool key alt+x");
+    EXPECT_TRUE(waitFor([] {
+        return run("xdotool search --onlyvisible --name 'Tarvex Plus' | grep -c . | grep -qx 2");
+    })) << "Exit asks first";
+    run("xdotool key alt+y");
+    EXPECT_TRUE(waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }))
+        << "Yes ends the program";
+}
+
+} // namespace
+} // namespace tarv::test
