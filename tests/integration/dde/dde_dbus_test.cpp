@@ -236,5 +236,53 @@ TEST_F(DdeDbusTest, TheCommandLineClientPrintsTheAnswerOrSaysWhatFailed) {
     EXPECT_EQ(help.out.rfind("Usage: tarvex-dde", 0), 0u);
 }
 
+// A server in this process, answering the command-line client while the test turns its loop.
+class InProcessServerTest : public ::testing::Test {
+  protected:
+    ProgramRun cli(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kCli, "--timeout", "5000"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runProgram(argv, std::chrono::seconds(30), [&] { loop.processEvents(5); });
+    }
+
+    PollEventLoop loop;
+    Service service{"Local"};
+};
+
+TEST_F(InProcessServerTest, AHandlerThatRunsANestedLoopIsAnsweredAndServingGoesOn) {
+    int nestedTurns = 0;
+    service.addTopic("T",
+                     {.request = [](std::string_view) -> Result<std::string> { return std::string("here"); },
+                      .execute = [&](std::string_view) -> Status {
+                          // As a modal box would: the loop turns inside the handler.
+                          for (int i = 0; i < 5; ++i, ++nestedTurns)
+                              loop.processEvents(2);
+                          return {};
+                      }});
+    auto server = dbus::DdeServer::start(loop, service);
+    ASSERT_TRUE(server.ok()) << server.error().message;
+    EXPECT_EQ(cli({"execute", "Local", "T", "x"}).exitCode, 0);
+    EXPECT_EQ(nestedTurns, 5);
+    ProgramRun after = cli({"request", "Local", "T", "i"});
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.out, "here\n");
+}
+
+TEST_F(InProcessServerTest, AHandlerMayEndItsOwnServer) {
+    std::unique_ptr<dbus::DdeServer> server;
+    service.addTopic("T", {.execute = [&](std::string_view) -> Status {
+                         server.reset();
+                         return {};
+                     }});
+    auto started = dbus::DdeServer::start(loop, service);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    server = std::move(*started);
+    EXPECT_EQ(cli({"execute", "Local", "T", "quit"}).exitCode, 0) << "the command that ended it is answered";
+    EXPECT_FALSE(server);
+    ProgramRun gone = cli({"execute", "Local", "T", "x"});
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_EQ(gone.err, "tarvex-dde: no server of service \"Local\" is running\n");
+}
+
 } // namespace
 } // namespace tarv::dde
