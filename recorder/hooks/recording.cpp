@@ -38,6 +38,37 @@ bool isModifier(std::uint8_t vk) {
     return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
 }
 
+// Times count from the first record. Asked to, the closing click goes with the moves around it
+// (the click that stopped the recording); a modifier press left at the end (the Ctrl of
+// Ctrl+Break) goes too. Returns the number of records kept.
+std::uint32_t normaliseRecords(MacroRecord* list, std::uint32_t count, bool trimClick) {
+    if (count > 0) {
+        const std::uint32_t first = list[0].time;
+        for (std::uint32_t i = count - 1; i >= 1; --i)
+            list[i].time -= first;
+        list[0].time = 0;
+    }
+    if (trimClick) {
+        bool press = false;
+        bool release = false;
+        while (count > 1) {
+            const std::uint16_t message = list[count - 1].message;
+            if (message == WM_MOUSEMOVE) {
+            } else if (message == WM_LBUTTONDOWN && !press) {
+                press = true;
+            } else if (message == WM_LBUTTONUP && !release) {
+                release = true;
+            } else {
+                break;
+            }
+            --count;
+        }
+    }
+    while (count > 1 && list[count - 1].message == WM_KEYDOWN && isModifier(list[count - 1].paramL & 0xFF))
+        --count;
+    return count;
+}
+
 void sendPauseState(const char* text) {
     const RecorderState& state = recorderState();
     sendMessage(state.notifyWnd, WM_RECORDER_PAUSESTATE, 0, reinterpret_cast<LParam>(text));
@@ -235,6 +266,24 @@ bool Recording::wanted(std::uint16_t message, std::uint8_t vk) {
     return true;
 }
 
+void Recording::keepInSlot(void* block) {
+    const std::uint32_t size = memSize(m_buffer);
+    XHandle copy = xglobal().alloc(kBlockFlags, size);
+    void* copyBytes = copy ? xglobal().lock(copy) : nullptr;
+    if (copyBytes) {
+        std::memcpy(copyBytes, block, size);
+        xglobal().unlock(copy);
+        memUnlock(m_buffer);
+        memFree(m_buffer);
+        macroStore().setSlot(m_client, m_slot, copy);
+    } else {
+        // No room for the copy: the working buffer is a valid macro block, so it stays.
+        xglobal().free(copy);
+        memUnlock(m_buffer);
+    }
+    m_buffer = 0;
+}
+
 CommandResult Recording::stopRecord(RecorderRequest* request) {
     if (!m_buffer)
         return {RS_NOTRECORDING};
@@ -246,52 +295,13 @@ CommandResult Recording::stopRecord(RecorderRequest* request) {
 
     void* block = memLock(m_buffer);
     MacroHeader header = readHeader(block);
-    MacroRecord* list = records(block);
-    std::uint32_t count = header.recordCount;
-    if (count > 0) {
-        const std::uint32_t first = list[0].time;
-        for (std::uint32_t i = count - 1; i >= 1; --i)
-            list[i].time -= first;
-        list[0].time = 0;
-    }
-    if (request && request->trimClick) {
-        bool press = false;
-        bool release = false;
-        while (count > 1) {
-            const std::uint16_t message = list[count - 1].message;
-            if (message == WM_MOUSEMOVE) {
-            } else if (message == WM_LBUTTONDOWN && !press) {
-                press = true;
-            } else if (message == WM_LBUTTONUP && !release) {
-                release = true;
-            } else {
-                break;
-            }
-            --count;
-        }
-    }
-    while (count > 1 && list[count - 1].message == WM_KEYDOWN && isModifier(list[count - 1].paramL & 0xFF))
-        --count;
+    const std::uint32_t count =
+        normaliseRecords(records(block), header.recordCount, request && request->trimClick);
     header.recordCount = static_cast<std::uint16_t>(count);
     std::memcpy(block, &header, sizeof header);
+    keepInSlot(block);
 
     MacroStore& store = macroStore();
-    const std::uint32_t size = memSize(m_buffer);
-    XHandle copy = xglobal().alloc(kBlockFlags, size);
-    void* copyBytes = copy ? xglobal().lock(copy) : nullptr;
-    if (copyBytes) {
-        std::memcpy(copyBytes, block, size);
-        xglobal().unlock(copy);
-        memUnlock(m_buffer);
-        memFree(m_buffer);
-        store.setSlot(m_client, m_slot, copy);
-    } else {
-        // No room for the copy: the working buffer is a valid macro block, so it stays.
-        xglobal().free(copy);
-        memUnlock(m_buffer);
-    }
-    m_buffer = 0;
-
     RecorderStatus status = RS_OK;
     if (request && request->discard) {
         store.freeSlot(m_client, m_slot);

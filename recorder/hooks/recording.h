@@ -34,6 +34,8 @@ class Recording final : public RecordingEngine {
     void removeHook();
     std::uint16_t recordCount();
     bool append(const EventMsg& event);
+    // Moves the locked working buffer into XGLOBAL memory and the slot, and lets it go.
+    void keepInSlot(void* block);
 
     HookContext& m_context;
     MemHandle m_buffer = 0;
