@@ -23,6 +23,8 @@ packages=(
     libmspack-dev desktop-file-utils
     # throwaway displays, a window manager and keyboard layouts for the integration tests
     xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
+    # the other window managers the shell tests run under
+    fluxbox icewm
     # fonts so dialogs render readable text under Xvfb
     fonts-dejavu-core fontconfig
     # printing: a private CUPS scheduler and queue for the print tests, PDF pages read back

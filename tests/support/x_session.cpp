@@ -149,6 +149,20 @@ bool windowManagerManages(const std::string& display) {
 
 } // namespace
 
+const char* windowManagerName(WindowManager windowManager) {
+    switch (windowManager) {
+    case WindowManager::Absent:
+        return "NoWindowManager";
+    case WindowManager::Openbox:
+        return "Openbox";
+    case WindowManager::Fluxbox:
+        return "Fluxbox";
+    case WindowManager::Icewm:
+        return "Icewm";
+    }
+    return "";
+}
+
 XSession::XSession(WindowManager windowManager) {
     // Programs that detached starts leave behind are handed to us, so the test can count and end them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -183,9 +197,23 @@ XSession::XSession(WindowManager windowManager) {
     m_display = ":" + number;
     setenv("DISPLAY", m_display.c_str(), 1);
 
-    if (windowManager == WindowManager::Openbox) {
-        // Its notes about menus and lost connections are noise in the test output.
-        spawn({"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"}, Output::Discarded);
+    std::vector<std::string> manager;
+    switch (windowManager) {
+    case WindowManager::Absent:
+        break;
+    case WindowManager::Openbox:
+        manager = {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"};
+        break;
+    case WindowManager::Fluxbox:
+        manager = {"fluxbox"};
+        break;
+    case WindowManager::Icewm:
+        manager = {"icewm"};
+        break;
+    }
+    if (!manager.empty()) {
+        // Their notes about menus, themes and lost connections are noise in the test output.
+        spawn(manager, Output::Discarded);
         if (!waitFor([&] { return windowManagerPresent(m_display); }) || !windowManagerManages(m_display))
             return;
     }

@@ -17,7 +17,10 @@
 
 namespace tarv::test {
 
-enum class WindowManager { Absent, Openbox };
+enum class WindowManager { Absent, Openbox, Fluxbox, Icewm };
+
+// "Openbox", "NoWindowManager", ...: for test names.
+const char* windowManagerName(WindowManager windowManager);
 
 class XSession {
   public:

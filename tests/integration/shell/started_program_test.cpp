@@ -46,9 +46,8 @@ TEST_P(StartedProgramTest, TheStartedProgramsWindowAndNoOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, StartedProgramTest,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::Absent),
-                         [](const auto& info) {
-                             return info.param == WindowManager::Absent ? "NoWindowManager" : "Openbox";
-                         });
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Fluxbox,
+                                           WindowManager::Icewm, WindowManager::Absent),
+                         [](const auto& info) { return std::string(windowManagerName(info.param)); });
 
 } // namespace
