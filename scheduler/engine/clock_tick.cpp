@@ -29,6 +29,22 @@ std::string formatTime(const char* format, const std::tm& fields) {
     return std::string(text, length);
 }
 
+// Cron's bound: a change of the wall clock by less than this is a daylight-saving change (or a
+// small correction), whose minutes are made up or not repeated; a larger one is a new clock.
+constexpr std::int64_t kLargestClockChangeMinutes = 3 * 60;
+
+std::int64_t wallClockMinute(std::time_t now) {
+    std::tm fields = localTime(now);
+    return static_cast<std::int64_t>(timegm(&fields)) / 60;
+}
+
+std::tm wallClockFields(std::int64_t wallMinute) {
+    const auto seconds = static_cast<std::time_t>(wallMinute * 60);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    return fields;
+}
+
 } // namespace
 
 ClockTick::ClockTick(CBaseData& data, Clock& clock, EventLoop& loop, EventRunner& runner,
@@ -122,12 +138,38 @@ void ClockTick::runPending() {
         RunEvent(*event);
 }
 
+// Minutes that the wall clock skips (spring) have their events run once, right after the
+// change; a wall-clock minute that comes round again (autumn) is not checked twice. Minutes
+// lost to late ticks are not made up: only a wall clock that moved further than the absolute
+// one has skipped minutes.
 void ClockTick::dueCheck(std::time_t now) {
+    const CheckedMinute minute{static_cast<std::int64_t>(now) / 60, wallClockMinute(now)};
+    if (m_lastCheck) {
+        const std::int64_t skipped =
+            (minute.wall - m_lastCheck->wall) - (minute.absolute - m_lastCheck->absolute);
+        if (skipped > 0 && skipped <= kLargestClockChangeMinutes) {
+            for (std::int64_t wall = minute.wall - skipped; wall < minute.wall; ++wall) {
+                m_now.SetFromFields(wallClockFields(wall));
+                checkEvents(m_now, now);
+            }
+        }
+    }
+    const bool repeated = m_lastCheck && minute.wall <= m_latestWallMinute &&
+                          m_latestWallMinute - minute.wall < kLargestClockChangeMinutes;
+    if (!repeated)
+        m_latestWallMinute = minute.wall;
+    m_lastCheck = minute;
+    if (repeated)
+        return;
     m_now.SetFromTime(now);
+    checkEvents(m_now, now);
+}
+
+void ClockTick::checkEvents(const CEventTime& now, std::time_t absoluteNow) {
     // By index: a run may not keep a reference into the list across another run.
     for (std::size_t i = 0; i < m_data.m_events.size(); ++i) {
         CEvent& event = *m_data.m_events[i];
-        if (!IsDue(event, m_now, now))
+        if (!IsDue(event, now, absoluteNow))
             continue;
         if (event.m_bWarning && !event.m_bWarningOpen)
             m_warnings.open(event);

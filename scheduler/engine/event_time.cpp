@@ -38,7 +38,10 @@ void CEventTime::Serialize(FieldArchive& archive) {
 }
 
 void CEventTime::SetFromTime(std::time_t time) {
-    const std::tm fields = localTime(time);
+    SetFromFields(localTime(time));
+}
+
+void CEventTime::SetFromFields(const std::tm& fields) {
     const TwelveHour hour = To12Hour(fields.tm_hour);
     m_nYear = fields.tm_year + 1900;
     m_nMonth = fields.tm_mon + 1;

@@ -25,6 +25,8 @@ class CEventTime : public CObject {
     // Fills the calendar fields and the three masks from a moment of local time; the flags
     // and the frequency stay as they are.
     void SetFromTime(std::time_t time);
+    // The same from calendar fields as localTime gives them.
+    void SetFromFields(const std::tm& fields);
     // The absolute time of the start by the local-time conversion.
     std::time_t GetStartTime() const;
     void Reset();

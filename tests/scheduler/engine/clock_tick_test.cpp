@@ -4,6 +4,7 @@
 #include "recorder/tarvhook.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/clock_display.h"
+#include "scheduler/engine/date_helpers.h"
 #include "scheduler/engine/event_runner.h"
 #include "scheduler/engine/macro_flags.h"
 #include "scheduler/engine/recurrence.h"
@@ -488,6 +489,110 @@ TEST_F(ClockTickTest, StoppingEndsTheTicksAndAPendingPauseWait) {
     m_loop.advance(10000);
     EXPECT_TRUE(m_display.m_writes.empty());
     EXPECT_EQ(m_pause.m_doneAtTick.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Debian cron's rule for daylight saving, on the virtual clock in real zones: a wall-clock
+// minute that comes twice runs its events once; the events of skipped minutes run once, right
+// after the change. The runner prints the local wall clock of each run.
+TEST(ClockTickDaylightSaving, RepeatedMinutesRunOnceAndSkippedOnesRightAfter) {
+    struct Event {
+        const char* title;
+        int hour24, minute;
+        const char* frequency;
+    };
+    struct Case {
+        const char* zone;
+        int year, month, day, hour, minute; // local start of the clock
+        int minutes;                        // absolute minutes it runs
+        std::vector<Event> events;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Europe/Berlin",
+         2024,
+         3,
+         31,
+         1,
+         50,
+         40,
+         {{"before", 1, 55, "Daily"},
+          {"skipped", 2, 30, "Daily"},
+          {"hourly", 0, 45, "Hourly"},
+          {"after", 3, 0, "Daily"},
+          {"later", 3, 5, "Daily"}},
+         {"run before 01:55:00", "run skipped 03:00:00", "run hourly 03:00:00", "run after 03:00:00",
+          "run later 03:05:00"}},
+        {"Europe/Berlin",
+         2024,
+         10,
+         27,
+         1,
+         50,
+         140,
+         {{"hourly15", 0, 15, "Hourly"},
+          {"daily", 2, 30, "Daily"},
+          {"hourly55", 0, 55, "Hourly"},
+          {"after", 3, 0, "Daily"}},
+         {"run hourly55 01:55:00", "run hourly15 02:15:00", "run daily 02:30:00", "run hourly55 02:55:00",
+          "run after 03:00:00"}},
+        {"America/New_York",
+         2024,
+         11,
+         3,
+         0,
+         50,
+         130,
+         {{"daily", 1, 30, "Daily"}, {"weekly", 1, 45, "Weekly"}},
+         {"run daily 01:30:00", "run weekly 01:45:00"}},
+        {"America/New_York",
+         2024,
+         3,
+         10,
+         1,
+         50,
+         20,
+         {{"daily", 2, 30, "Daily"}, {"once", 2, 0, "Once"}, {"notSkipped", 1, 59, "Daily"}},
+         {"run notSkipped 01:59:00", "run once 03:00:00", "run daily 03:00:00"}},
+        // An ordinary day: minutes are neither repeated nor made up.
+        {"Europe/Berlin", 2024, 7, 10, 1, 50, 70, {{"daily", 2, 30, "Daily"}}, {"run daily 02:30:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.month) + "/" + std::to_string(c.day));
+        test::ScopedTimeZone zone(c.zone);
+        setMacroPlaying(false);
+        fake::VirtualEventLoop loop;
+        Journal journal;
+        CBaseData data;
+        FakeRunner runner{journal, loop.clock()};
+        FakeWarnings warnings{journal};
+        FakeDisplay display{journal, loop.clock()};
+        FakePause pause{loop.clock()};
+        for (const Event& e : c.events) {
+            auto event = std::make_unique<CEvent>();
+            event->m_strTitle = e.title;
+            event->m_strCommand = "true";
+            const TwelveHour hour = To12Hour(e.hour24);
+            // A week before, so that the Weekly one is due on the day of the change; Once on that day.
+            const int day = std::string_view(e.frequency) == "Once" ? c.day : c.day - 7;
+            BuildPattern(event->m_time,
+                         {c.year, c.month, day, hour.hour, e.minute, hour.pm ? Meridiem::PM : Meridiem::AM},
+                         e.frequency);
+            data.addEvent(std::move(event));
+        }
+        ClockTick tick(data, loop.clock(), loop, runner, warnings, display, pause);
+        loop.clock().setNow(test::localMoment(c.year, c.month, c.day, c.hour, c.minute, 40));
+        tick.start();
+        loop.advance(c.minutes * 60 * 1000);
+        std::vector<std::string> runs;
+        for (const std::string& line : journal.lines) {
+            if (line.rfind("run ", 0) == 0)
+                runs.push_back(line);
+        }
+        EXPECT_EQ(runs, c.expected);
+    }
 }
 
 } // namespace
