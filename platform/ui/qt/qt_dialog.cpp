@@ -145,8 +145,7 @@ QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, D
     if (m_style & kTopmost)
         flags |= Qt::WindowStaysOnTopHint;
     if (m_style & kNoActivate) {
-        // A utility window: window managers give it a small frame, with room for its caption.
-        flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
+        flags |= Qt::WindowDoesNotAcceptFocus;
         m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     m_widget->setWindowFlags(flags);
