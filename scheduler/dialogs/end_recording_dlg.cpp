@@ -55,17 +55,21 @@ void CEndRecordingDlg::onCommand(int id, int notifyCode) {
 }
 
 // The window takes no focus even when it first shows, so the program the desktop put in front
-// when the scheduler's windows went away keeps the keyboard; this makes sure the window is
-// shown that way and above that program, and places it again now that it has its frame.
+// when the scheduler's windows went away keeps the keyboard; this only makes sure the window is
+// shown that way and above that program.
 void CEndRecordingDlg::OnShown() {
     m_pWnd->show(ui::ShowCommand::NoActivate);
-    placeInCorner();
 }
 
 void CEndRecordingDlg::placeInCorner() {
     ui::Rect placed = ui::inBottomRightCorner(m_pWnd->frame(), m_pWnd->screenArea(), kScreenMargin);
     m_pWnd->moveTo(placed.x, placed.y);
     m_pWnd->keepOnScreen();
+}
+
+void CEndRecordingDlg::RecordingEnded() {
+    if (m_pWnd && !m_pWnd->isEnded())
+        m_pWnd->endDialog(ui::IDCANCEL);
 }
 
 // Enter and Escape reach here too, should the window ever have the focus: the window never

@@ -22,6 +22,9 @@ class CEndRecordingDlg final : public ui::DialogHandler {
     // to are hidden while it is up.
     int DoModal();
     ui::DialogWindow* window() const { return m_window.get(); }
+    // The library ended the recording itself (Ctrl+Break, or the macro is full): nothing is
+    // left to stop, and the window goes.
+    void RecordingEnded();
 
     void onInitDialog(ui::DialogWindow& window) override;
     void onCommand(int id, int notifyCode) override;

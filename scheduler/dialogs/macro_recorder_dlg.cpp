@@ -170,7 +170,9 @@ void CMacroRecorderDlg::OnRecord() {
     m_parent.show(ui::ShowCommand::Hide);
     const std::uint16_t recording = m_services.control.startRecording(macroNumber(*entry), m_pWnd->hwnd());
     CEndRecordingDlg endRecording(m_services.ui, m_services.control);
+    m_pEndRecording = &endRecording;
     endRecording.DoModal();
+    m_pEndRecording = nullptr;
     m_parent.show(ui::ShowCommand::Normal);
     m_pWnd->show(ui::ShowCommand::Normal);
 
@@ -264,6 +266,9 @@ LResult CMacroRecorderDlg::handleMessage(Message message, WParam wParam, LParam)
         return 0;
     if (wParam != 0) {
         m_services.control.recordingStopped();
+        // Ended without the button (Ctrl+Break, a full macro): the way back from the keyboard.
+        if (m_pEndRecording)
+            m_pEndRecording->RecordingEnded();
         return 0;
     }
     ClearMacroPlaying();

@@ -12,6 +12,7 @@
 namespace tarv {
 
 class CBaseData;
+class CEndRecordingDlg;
 class CMacro;
 class MacroControl;
 struct PasswordKeeper;
@@ -64,6 +65,8 @@ class CMacroRecorderDlg final : public ui::DialogHandler {
 
     MacroDialogServices m_services;
     ui::DialogWindow& m_parent;
+    // The End Recording window while a recording runs.
+    CEndRecordingDlg* m_pEndRecording = nullptr;
     ui::DialogWindow* m_pWnd = nullptr;
     std::unique_ptr<ui::DialogWindow> m_window;
 };

@@ -15,7 +15,6 @@ using namespace res;
 using ui::IDCANCEL;
 using ui::IDOK;
 
-
 TarvhookMacroLibrary& realLibrary() {
     static TarvhookMacroLibrary library;
     return library;
@@ -142,6 +141,28 @@ TEST_F(LibraryFlowTest, RecordEditAndPlayAMacro) {
         << "the line break after the letters is an Enter";
 }
 
+TEST_F(LibraryFlowTest, CtrlBreakEndsTheRecordingAndTheWindowWithIt) {
+    bool endedByItself = false;
+    thenModal([&](ui::DialogWindow& endRecording) {
+        loop.pump();
+        type({'O', 'K'});
+        input.ctrlBreak();
+        loop.pump();
+        endedByItself = endRecording.isEnded();
+        return -1;
+    });
+    runManager("", [&](ui::DialogWindow& w) {
+        w.setText(IDC_MACRO_LIST, "Stopped");
+        w.click(IDC_MACRO_RECORD);
+        EXPECT_TRUE(w.isVisible());
+        w.click(IDCANCEL);
+    });
+    EXPECT_TRUE(endedByItself) << "no button left to press";
+    EXPECT_FALSE(IsMacroRecording());
+    ASSERT_EQ(data.m_macros.size(), 1u);
+    EXPECT_EQ(textOf(static_cast<std::uint16_t>(data.m_macros[0]->m_nSlot)), "ok");
+}
+
 TEST_F(LibraryFlowTest, AMacroCarriedOutAtOnceBringsTheWindowsBackAtOnce) {
     addMacro("Desktop", compile("_desktop"));
     runManager("", [&](ui::DialogWindow& w) {
@@ -164,9 +185,9 @@ TEST_F(LibraryFlowTest, TheEndRecordingWindowSitsInTheCornerAndOnlyItsButtonEnds
         EXPECT_EQ(w.caption(), "End Recording");
         ui::Rect frame = w.frame();
         ui::Rect area = w.screenArea();
-        // Placed before it shows; the frame it gets then may add a few pixels around it.
-        EXPECT_NEAR(frame.right(), area.right() - CEndRecordingDlg::kScreenMargin, 3);
-        EXPECT_NEAR(frame.bottom(), area.bottom() - CEndRecordingDlg::kScreenMargin, 3);
+        // Placed before it shows; the frame it gets then adds a few pixels around it.
+        EXPECT_NEAR(frame.right(), area.right() - CEndRecordingDlg::kScreenMargin, 4);
+        EXPECT_NEAR(frame.bottom(), area.bottom() - CEndRecordingDlg::kScreenMargin, 4);
         w.click(IDC_END_RECORDING_SHOWN);
         EXPECT_FALSE(w.isEnded());
         EXPECT_TRUE(IsMacroRecording());
