@@ -90,12 +90,13 @@ for page in "$tree"/share/man/man*/*.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 
-# --help and --version answer without a display.
-for program in "$tree"/bin/tarvex "$tree"/bin/tarvex-macro; do
+# Every program answers --help and --version without a display, and has its man page.
+for program in "$tree"/bin/*; do
     name=$(basename "$program")
-    version=$(env -u DISPLAY "$program" --version) || fail "$name --version failed"
-    [[ "$version" == "$name "*" 1.05" ]] || fail "$name --version said '$version'"
-    env -u DISPLAY "$program" --help | grep -q "^Usage: $name" || fail "$name --help shows no usage"
+    version=$(env -u DISPLAY timeout 10 "$program" --version) || fail "$name --version failed"
+    [[ "$version" == "$name "*"1.05" ]] || fail "$name --version said '$version'"
+    env -u DISPLAY timeout 10 "$program" --help | grep -q "^Usage: $name" || fail "$name --help shows no usage"
+    [ -e "$tree/share/man/man1/$name.1.gz" ] || fail "$name has no man page"
 done
 
 # The moved scheduler starts under a window manager, shows its form and finds its help.
@@ -141,5 +142,22 @@ mkdir -p "$work/empty"
 start_tarvex -u BROWSER PATH="$work/empty"
 press_help "$form"
 wait_for_window '^Tarvex Plus Help: Contents$' 30 >/dev/null || fail "no help window: $(cat "$work/tarvex.out")"
+form_size() { xwininfo -id "$form" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'; }
+read -r width height < <(form_size)
 stop_tarvex
+kill "$wm_pid" 2>/dev/null
+wm_pid=
+stop_xvfb
+
+# At twice the resolution the form is twice as large: dialog units follow the font.
+start_xvfb -screen 0 2400x2000x24 -dpi 192 || fail "no Xvfb at 192 dpi"
+echo 'Xft.dpi: 192' | xrdb -merge
+start_tarvex
+read -r width2 height2 < <(form_size)
+stop_tarvex
+for pair in "$width $width2" "$height $height2"; do
+    read -r small large <<<"$pair"
+    [ $((large - 2 * small)) -le 8 ] && [ $((2 * small - large)) -le 8 ] ||
+        fail "the form is ${width2}x${height2} at 192 dpi, ${width}x${height} at 96 dpi"
+done
 echo "install test: passed"

@@ -1,11 +1,13 @@
 # Sourced by shell tests and scripts that need a throwaway X display.
-# start_xvfb: starts Xvfb on a free display number it picks itself (-displayfd), exports DISPLAY
-# and sets XVFB_PID; stop_xvfb ends it. Never a fixed number another run may hold.
+# start_xvfb [Xvfb arguments...]: starts Xvfb on a free display number it picks itself
+# (-displayfd), exports DISPLAY and sets XVFB_PID; stop_xvfb ends it. Never a fixed number
+# another run may hold. The arguments default to a 1280x1024 screen.
 
 start_xvfb() {
     local number_file
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+    [ $# -gt 0 ] || set -- -screen 0 1280x1024x24
+    Xvfb -displayfd 3 "$@" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     local waited=0
     while [ ! -s "$number_file" ]; do
