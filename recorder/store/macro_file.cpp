@@ -66,6 +66,9 @@ class Cursor {
     bool take(void* out, std::size_t size) {
         if (m_bytes.size() - m_offset < size)
             return false;
+        // An empty slot table or block has no buffer to copy into.
+        if (size == 0)
+            return true;
         std::memcpy(out, m_bytes.data() + m_offset, size);
         m_offset += size;
         return true;
@@ -160,6 +163,14 @@ Status loadMacroFile(MacroStore& store, std::uint16_t client, const char* path) 
     if (!bytes)
         return bytes.error();
     return loadInto(store, *index, *bytes, path);
+}
+
+Status loadMacroBytes(MacroStore& store, std::uint16_t client, std::string_view bytes,
+                      const std::string& name) {
+    auto index = MacroStore::clientIndex(client);
+    if (!index || !store.isLoggedOn(*index))
+        return unknownClient(client);
+    return loadInto(store, *index, bytes, name);
 }
 
 } // namespace tarv::rec

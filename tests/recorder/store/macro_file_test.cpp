@@ -264,6 +264,27 @@ TEST_F(MacroFileTest, DamagedFilesLeaveAConsistentStore) {
     }
 }
 
+TEST_F(MacroFileTest, EmptyTablesAndBlocksLoad) {
+    // Nothing to copy for them: the sanitizer build aborts on a copy into no buffer.
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::uint32_t macros;
+    } cases[] = {
+        {"capacity 0", makeFile(263, 0, {}), 0},
+        {"a block of 0 bytes", makeFile(263, 2, {{1, Bytes{}}}), 1},
+        {"capacity 0 in an old file", makeFile(256, 0, {}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(c.file, c.file.size());
+        const std::uint16_t client = logOn(4);
+        EXPECT_TRUE(loadMacroFile(store, client, path.c_str()));
+        EXPECT_EQ(store.macroCount(client), c.macros);
+        store.freeMacros(client);
+    }
+}
+
 TEST_F(MacroFileTest, LoadingIntoAFullStoreFreesItsMacrosFirst) {
     const std::uint16_t client = logOn(4);
     const XHandle old = put(client, 2, pattern(5000, 1));
