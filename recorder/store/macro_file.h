@@ -5,6 +5,8 @@
 #include "recorder/store/macro_store.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tarv::rec {
 
@@ -16,5 +18,8 @@ Status saveMacroFile(MacroStore& store, std::uint16_t client, const char* path);
 // cannot be read, is cut short or a block cannot be allocated; slots whose blocks were not read
 // stay empty. A file that cannot be read at all leaves the store as it was.
 Status loadMacroFile(MacroStore& store, std::uint16_t client, const char* path);
+// The same from the file's bytes; name says which file in an error.
+Status loadMacroBytes(MacroStore& store, std::uint16_t client, std::string_view bytes,
+                      const std::string& name);
 
 } // namespace tarv::rec
