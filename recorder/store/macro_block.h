@@ -5,6 +5,7 @@
 #include "platform/input/event_msg.h"
 #include "recorder/tarvhook.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tarv {
@@ -35,6 +36,9 @@ inline constexpr bool isSpecialMacroKind(std::uint32_t kind) {
 }
 
 inline constexpr std::uint32_t kMaxRecordedRecords = 6549;
+
+// The macro file keeps each block's size in a word.
+inline constexpr std::size_t kMaxStoredBlockSize = 0xFFFF;
 
 // Record codes are the input messages of input_messages.h and the two below, which the public
 // header defines so that C and C++ callers see the same values.

@@ -1,6 +1,7 @@
 #include "recorder/store/macro_file.h"
 
 #include "platform/core/files.h"
+#include "recorder/store/macro_block.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,7 +47,7 @@ Result<std::string> buildFile(MacroStore& store, int clientIndex) {
             continue;
         const std::uint32_t size = memory.size(handle);
         // The size is a word in the file; a larger block would corrupt everything after it.
-        if (size > 0xFFFF)
+        if (size > kMaxStoredBlockSize)
             return Error::withMessage("The macro in slot " + std::to_string(slot + 1) +
                                       " is too large for the macro file");
         const auto* bytes = static_cast<const char*>(memory.lock(handle));

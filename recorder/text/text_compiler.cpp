@@ -35,6 +35,11 @@ bool startsWithNoCase(const char* text, std::string_view prefix) {
     return true;
 }
 
+// A block the macro file could not hold would make every later save of the client fail.
+bool tooLargeToStore(std::size_t dataBytes) {
+    return sizeof(MacroHeader) + dataBytes > kMaxStoredBlockSize;
+}
+
 CompiledBlock allocateSpecial(std::uint32_t kind, std::uint16_t recordCount, std::size_t dataBytes) {
     const auto size = static_cast<std::uint32_t>(sizeof(MacroHeader) + dataBytes);
     CompiledBlock block{memAlloc(kBlockFlags, size), size};
@@ -211,7 +216,7 @@ class Compiler {
         case KwExecute:
             return executeList(start, end);
         case KwRunMacro:
-            return runMacro(end);
+            return runMacro(start, end);
         case KwDesktop:
             m_builder.reset();
             return finishSpecial(allocateSpecial(MACRO_KIND_DESKTOP, 0, 0));
@@ -277,6 +282,8 @@ class Compiler {
     std::optional<CompileResult> ddeScript(std::size_t start) {
         m_builder.reset();
         const std::size_t length = std::strlen(m_text + start);
+        if (tooLargeToStore(length + 1))
+            return failAt(CompileBadArgument, start, start + length);
         CompiledBlock block = allocateSpecial(MACRO_KIND_DDE, 0, length + 1);
         if (block.handle) {
             auto* bytes = static_cast<std::uint8_t*>(memLock(block.handle));
@@ -391,6 +398,8 @@ class Compiler {
             if (isLineEnd(m_text[at]))
                 return failAt(CompileBadArgument, next, next + 8);
         }
+        if (tooLargeToStore(dataBytes))
+            return failAt(CompileBadArgument, start, lastLineEnd(first, lineCount));
 
         std::uint32_t characters = 0;
         CompiledBlock block = allocateSpecial(MACRO_KIND_EXECUTE, 0, dataBytes);
@@ -423,7 +432,16 @@ class Compiler {
         return end;
     }
 
-    std::optional<CompileResult> runMacro(std::size_t end) {
+    // The end of the last line of an execute list whose lines are already cut.
+    std::size_t lastLineEnd(std::size_t at, std::size_t lineCount) const {
+        for (std::size_t line = 1; line < lineCount; ++line) {
+            const char* underscore = std::strchr(m_text + at + std::strlen(m_text + at) + 1, '_');
+            at = skipBlanks(static_cast<std::size_t>(underscore - m_text) + 8);
+        }
+        return at + std::strlen(m_text + at);
+    }
+
+    std::optional<CompileResult> runMacro(std::size_t keyword, std::size_t end) {
         m_builder.reset();
         const std::size_t start = skipBlanks(end);
         std::size_t stop = start;
@@ -431,6 +449,8 @@ class Compiler {
             ++stop;
         m_text[stop] = '\0';
         const std::size_t length = stop - start;
+        if (tooLargeToStore(length + 2))
+            return failAt(CompileBadArgument, keyword, stop);
         // The name and the empty string that closes the list.
         CompiledBlock block =
             allocateSpecial(MACRO_KIND_RUNMACRO, static_cast<std::uint16_t>(length), length + 2);

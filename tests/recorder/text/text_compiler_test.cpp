@@ -240,6 +240,45 @@ TEST(TextCompiler, OtherWholeMacroForms) {
     EXPECT_EQ(std::string(dde.data.begin(), dde.data.end()), script + '\0');
 }
 
+TEST(TextCompiler, WholeMacroFormsTheMacroFileCannotHoldAreRefused) {
+    // The file keeps a block's size in a word: header (8) plus data up to 65,535 bytes.
+    struct Case {
+        const char* what;
+        std::string text;
+        bool accepted;
+        std::size_t rangeStart, rangeEnd;
+    };
+    const std::string keyword = "_runMacro   ";
+    const std::string dde = "_dde ";
+    const std::string line = "_execute   ";
+    auto executeOf = [&](std::size_t firstLength) {
+        // Two lines: each line's bytes and its NUL, and the closing NUL.
+        return line + std::string(firstLength, 'a') + "\r\n" + line + "b";
+    };
+    const Case cases[] = {
+        {"run-macro name at the limit", keyword + std::string(65525, 'n'), true, 0, 0},
+        {"run-macro name one over", keyword + std::string(65526, 'n'), false, 0, keyword.size() + 65526},
+        {"DDE script at the limit", dde + std::string(65526 - dde.size(), 's'), true, 0, 0},
+        {"DDE script one over", dde + std::string(65527 - dde.size(), 's'), false, 0, 65527},
+        {"execute list at the limit", executeOf(65523), true, 0, 0},
+        {"execute list one over", executeOf(65524), false, 0, executeOf(65524).size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compiled out = compile("xy" + c.text);
+        if (c.accepted) {
+            ASSERT_EQ(out.result.code, CompileOk);
+            EXPECT_EQ(out.result.block.size, kMaxStoredBlockSize);
+            continue;
+        }
+        EXPECT_EQ(out.result.code, CompileBadArgument);
+        ASSERT_TRUE(out.result.hasRange);
+        EXPECT_EQ(out.result.rangeStart, 2 + c.rangeStart) << "from the form's keyword";
+        EXPECT_EQ(out.result.rangeEnd, 2 + c.rangeEnd) << "to the end of what it would hold";
+        EXPECT_EQ(libraryRecordBuilder().state(), RecordBuilder::State::Idle);
+    }
+}
+
 TEST(TextCompiler, TooManyRecordsThenAFreshStart) {
     // 3,274 presses are 6,548 records; one more press needs 6,550.
     EXPECT_EQ(compile(std::string(3274, 'a')).result.code, CompileOk);
