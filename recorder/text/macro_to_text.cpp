@@ -240,9 +240,10 @@ class EventConverter {
         item.kind = Item::Kind::Word;
         if (auto mouse = mouseMessageKeyword(record.message)) {
             char text[48];
-            int length = std::snprintf(text, sizeof(text), "%-12s %4d %4d", keywordText(*mouse).data(),
-                                       static_cast<std::int16_t>(record.paramL),
-                                       static_cast<std::int16_t>(record.paramH));
+            // Unsigned, as the compiler reads them: a minus sign would not compile, and screens
+            // beyond 32767 pixels or left of the first one come back as the same words.
+            int length = std::snprintf(text, sizeof(text), "%-12s %4u %4u", keywordText(*mouse).data(),
+                                       unsigned{record.paramL}, unsigned{record.paramH});
             item.word.set({text, static_cast<std::size_t>(length)});
             item.word.argument = true;
         } else if (record.message == WM_RECORDER_TIMEDPAUSE) {
@@ -433,7 +434,9 @@ class EventConverter {
                 return;
             }
             if (c == '_') {
-                m_out.append(m_underscoreRun ? "_" : "__");
+                // Every underscore is doubled: a single one after the first of a run would
+                // start a word ("___x" reads as an underscore and the word "_x").
+                m_out.append("__");
                 m_underscoreRun = true;
                 return;
             }

@@ -42,21 +42,22 @@ Records randomMacro(std::mt19937& random) {
     std::uniform_int_distribution<int> action(0, 9);
     std::uniform_int_distribution<int> length(1, 60);
     std::uniform_int_distribution<int> coordinate(0, 3000);
-    bool lastWasUnderscore = false;
+    // Every 16-bit position, as screens left of or beyond the first give them.
+    std::uniform_int_distribution<int> position(0, 0xFFFF);
     for (int n = length(random); n > 0; --n) {
         const std::uint8_t key = kPlainKeys[pick(random)];
-        bool underscore = false;
         switch (action(random)) {
         case 0:
         case 1:
-            // Shift with a blank types the blank alone, and two underscores in a row are written
-            // as three, which reads back as an underscore and a word: neither can come back.
-            if (isBlankKey(key) || (key == 0xBD && lastWasUnderscore)) {
+            // Shift with a blank types the blank alone, which cannot come back as Shift and a blank.
+            if (isBlankKey(key)) {
                 r.key(key);
                 break;
             }
-            underscore = key == 0xBD;
             r.shifted(key);
+            // Runs of underscores are what a typed "__init__" gives.
+            if (key == 0xBD && action(random) < 5)
+                r.shifted(key);
             break;
         case 2:
             if (!isBlankKey(key))
@@ -70,8 +71,8 @@ Records randomMacro(std::mt19937& random) {
             static const std::uint16_t mice[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
                                                  WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP};
             r.mouse(mice[static_cast<std::size_t>(coordinate(random)) % 7],
-                    static_cast<std::uint16_t>(coordinate(random)),
-                    static_cast<std::uint16_t>(coordinate(random)));
+                    static_cast<std::uint16_t>(position(random)),
+                    static_cast<std::uint16_t>(position(random)));
             break;
         }
         case 5:
@@ -81,7 +82,6 @@ Records randomMacro(std::mt19937& random) {
             r.key(key);
             break;
         }
-        lastWasUnderscore = underscore;
     }
     return r;
 }
