@@ -9,7 +9,8 @@ namespace tarv::setup {
 
 class SetupLock {
   public:
-    // $XDG_RUNTIME_DIR/tarvex-setup.lock, else the same name in the system's temporary directory.
+    // $XDG_RUNTIME_DIR/tarvex-setup.lock, else the same name in the data directory; empty when
+    // neither can be named.
     static std::string defaultPath();
 
     explicit SetupLock(std::string path) : m_path(std::move(path)) {}

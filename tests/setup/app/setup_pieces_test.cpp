@@ -1,9 +1,13 @@
 // The dialogs' placement and texts, the meter control and the command line.
 #include "setup/app/setup_command_line.h"
 #include "setup/app/setup_dialogs.h"
+#include "setup/app/setup_lock.h"
 #include "setup/meter/meter.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace tarv::setup {
 namespace {
@@ -99,6 +103,35 @@ TEST(SetupCommandLine, Modes) {
     EXPECT_TRUE(full->startup);
     EXPECT_EQ(full->passwordFile, "/p");
     EXPECT_EQ(full->disks, (std::vector<std::string>{"a", "b"}));
+}
+
+// A shared temporary directory would let another user hold the lock and keep setup from ever
+// starting: without a runtime directory the lock lives in the user's own data directory.
+TEST(SetupLock, LivesInTheRuntimeDirectoryElseTheDataDirectory) {
+    tarv::test::ScratchDirectory scratch;
+    setenv("TARVEX_DATA_DIR", scratch.file("data").c_str(), 1);
+    setenv("TMPDIR", scratch.file("tmp").c_str(), 1);
+    const struct {
+        const char* runtime;
+        std::string lock;
+    } cases[] = {
+        {"/run/user/1000", "/run/user/1000/tarvex-setup.lock"},
+        {"", scratch.file("data/tarvex-setup.lock")},
+        {nullptr, scratch.file("data/tarvex-setup.lock")},
+    };
+    for (const auto& c : cases) {
+        if (c.runtime)
+            setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(SetupLock::defaultPath(), c.lock) << (c.runtime ? c.runtime : "(unset)");
+    }
+    SetupLock first(SetupLock::defaultPath());
+    SetupLock second(SetupLock::defaultPath());
+    EXPECT_TRUE(first.acquire());
+    EXPECT_FALSE(second.acquire());
+    unsetenv("TARVEX_DATA_DIR");
+    unsetenv("TMPDIR");
 }
 
 } // namespace
