@@ -12,10 +12,14 @@ std::vector<std::string> groupEntryPaths(const progman::XdgDirectories& xdg, con
         paths.push_back(progman::directoryFilePath(xdg, group));
         paths.push_back(progman::menuFilePath(xdg, group));
         for (const ItemEntry& item : info.items)
-            paths.push_back(progman::itemFilePath(xdg, group, item.title));
+            paths.push_back(
+                progman::itemFilePath(xdg, group, progman::itemName(item.title, item.programFile)));
     }
-    if (answer.startupGroup && !info.items.empty())
-        paths.push_back(progman::itemFilePath(xdg, progman::kStartupGroup, info.items.front().title));
+    if (answer.startupGroup && !info.items.empty()) {
+        const ItemEntry& first = info.items.front();
+        paths.push_back(progman::itemFilePath(xdg, progman::kStartupGroup,
+                                              progman::itemName(first.title, first.programFile)));
+    }
     return paths;
 }
 

@@ -142,6 +142,10 @@ std::string menuFilePath(const XdgDirectories& xdg, std::string_view group) {
     return xdg.mergedMenus() + "/tarvex-" + nameId(group) + ".menu";
 }
 
+std::string itemName(std::string_view title, std::string_view commandLine) {
+    return title.empty() ? files::fileNameOf(commandLine) : std::string(title);
+}
+
 std::string itemFilePath(const XdgDirectories& xdg, std::string_view group, std::string_view title) {
     if (isStartup(group))
         return xdg.autostart() + "/tarvex-" + nameId(title) + ".desktop";
@@ -320,7 +324,7 @@ Status FreedesktopMenu::addItem(std::string_view commandLine, std::string_view t
         return Error::withMessage("no group is chosen");
     if (commandLine.empty())
         return Error::withMessage("an item needs a command line");
-    std::string name = title.empty() ? files::fileNameOf(commandLine) : std::string(title);
+    std::string name = itemName(title, commandLine);
     std::string entry =
         "[Desktop Entry]\nType=Application\nName=" + entryString(name) + "\nExec=" + execValue(commandLine) +
         "\nIcon=" + (hasImageExtension(iconPath) ? entryString(iconPath) : "application-x-executable") +

@@ -31,6 +31,9 @@ std::string nameId(std::string_view name);
 // The files a group and its items are kept in.
 std::string directoryFilePath(const XdgDirectories& xdg, std::string_view group);
 std::string menuFilePath(const XdgDirectories& xdg, std::string_view group);
+// The name an item is shown and kept under: its title, or for an untitled item its program's
+// file name.
+std::string itemName(std::string_view title, std::string_view commandLine);
 // Startup items go to the autostart directory.
 std::string itemFilePath(const XdgDirectories& xdg, std::string_view group, std::string_view title);
 
