@@ -8,6 +8,7 @@
 #include "setup/app/setup_resources.h"
 #include "setup/flow/initial_password.h"
 #include "setup/flow/install_flow.h"
+#include "setup/flow/setup_strings.h"
 #include "setup/meter/meter.h"
 #include "tests/platform/ui/qt_test_app.h"
 #include "tests/setup/app/distribution_fixture.h"
@@ -248,6 +249,77 @@ TEST_F(HeadlessInstall, RetryCopiesAgainAndCancelAnsweredNoToo) {
         EXPECT_EQ(scripted.boxes()[1].text, c.firstText);
         EXPECT_EQ(scripted.boxes()[1].buttons(), ui::BoxButtons::RetryCancel);
         EXPECT_TRUE(std::filesystem::exists(fresh.destination() + "/bin/tool"));
+    }
+}
+
+// A tree that is not made sends the user back to the welcome dialog, also when the file asks
+// for no space at all, and nothing is copied into it.
+TEST_F(HeadlessInstall, ATreeNotMadeReturnsToTheWelcomeDialog) {
+    enum class Stop { Cancelled, DirectoryInTheWay };
+    struct Case {
+        const char* name;
+        Stop stop;
+        const char* spaceNeeded;
+    };
+    const Case cases[] = {
+        {"cancelled", Stop::Cancelled, "500"},
+        {"cancelled, no space needed", Stop::Cancelled, "0"},
+        {"1004", Stop::DirectoryInTheWay, "500"},
+        {"1004, no space needed", Stop::DirectoryInTheWay, "0"},
+    };
+    for (const Case& c : cases) {
+        TwoDiskDistribution fresh;
+        std::string inf = tarv::test::readText(fresh.disk1() + "/SETUP.INF");
+        inf.replace(inf.find("SpaceNeeded=500"), 15, std::string("SpaceNeeded=") + c.spaceNeeded);
+        test::writeWithTime(fresh.disk1() + "/SETUP.INF", inf);
+        if (c.stop == Stop::DirectoryInTheWay)
+            test::writeWithTime(fresh.destination() + "/bin", "a file where a directory goes");
+        scripted.clearBoxes();
+        int welcomes = 0;
+        scripted.answerModal([&](ui::DialogWindow& window) {
+            ++welcomes;
+            return welcomeWith(fresh.destination())(window);
+        });
+        scripted.answerModal([&](ui::DialogWindow& window) {
+            ++welcomes;
+            window.click(ui::IDCANCEL);
+            return -1;
+        });
+        // The password confirmation, then the cancel question or 1004.
+        scripted.answerBoxes({ui::IDOK, c.stop == Stop::Cancelled ? ui::IDYES : ui::IDOK});
+        // Any box beyond them gives up, so that a flow that goes on copying ends too.
+        scripted.onBox([](const ui::MessageBox& box) {
+            return (box.style & ui::MB_TYPEMASK) == ui::MB_YESNO ? ui::IDYES : ui::IDCANCEL;
+        });
+        bool pressed = false;
+        DialogFrontEnd frontEnd(scripted, "/work", "/home/user");
+        scripted.onProcessEvents([&] {
+            ui::DialogWindow* progress = frontEnd.progressWindow();
+            if (c.stop != Stop::Cancelled || pressed || !progress ||
+                progress->text(IDC_STATUS_FIRST) != "Creating destination directory tree...")
+                return;
+            pressed = true;
+            progress->click(ui::IDCANCEL);
+        });
+        FlowSettings settings{fresh.disk1(), fresh.path("system"), false};
+        InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
+        EXPECT_EQ(flow.run(), FlowOutcome::Cancelled) << c.name;
+        scripted.onProcessEvents({});
+        scripted.onBox({});
+        EXPECT_EQ(welcomes, 2) << c.name;
+        ASSERT_EQ(scripted.boxes().size(), 2u) << c.name;
+        const ui::MessageBox& stop = scripted.boxes()[1];
+        if (c.stop == Stop::Cancelled) {
+            EXPECT_EQ(stop.text, setupString(IDS_CONFIRM_CANCEL)) << c.name;
+        } else {
+            EXPECT_EQ(stop.text, "The " + fresh.destination() +
+                                     "/bin directory cannot be created.\nEnter another directory or try "
+                                     "another drive.")
+                << c.name;
+        }
+        EXPECT_EQ(stop.caption, "Setup") << c.name;
+        EXPECT_NE(stop.owner, 0) << c.name << ": owned by the progress dialog";
+        EXPECT_FALSE(std::filesystem::exists(fresh.destination() + "/readme.txt")) << c.name;
     }
 }
 
