@@ -17,8 +17,10 @@ InstallSystem::~InstallSystem() = default;
 Result<std::uint64_t> InstallSystem::freeKilobytes(const std::string& path) {
     std::string probe = path;
     struct statvfs info {};
+    // A path that is wrong in itself (below a file, or in a directory shut to us) still lies on a
+    // file system; whether the directory can be made there is for the directory step to say.
     while (::statvfs(probe.c_str(), &info) != 0) {
-        if (errno != ENOENT || probe == "/" || probe == ".")
+        if ((errno != ENOENT && errno != ENOTDIR && errno != EACCES) || probe == "/" || probe == ".")
             return Error::fromErrno(errno, path);
         probe = files::directoryOf(probe);
     }

@@ -20,7 +20,7 @@ class InstallSystem {
     virtual ~InstallSystem();
 
     // Kilobytes available to the user on the file system that holds path (or, while path does
-    // not exist yet, its nearest existing parent), truncated.
+    // not exist yet or lies below a file, its nearest existing parent), truncated.
     virtual Result<std::uint64_t> freeKilobytes(const std::string& path);
     virtual bool isDirectory(const std::string& path);
     virtual bool exists(const std::string& path);

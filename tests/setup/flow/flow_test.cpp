@@ -152,6 +152,25 @@ TEST_F(Flow, FailuresEndWithTheirMessage) {
     }
 }
 
+// The space is that of the file system the destination would be on, however the path is wrong;
+// what is wrong with the path is for the directory step to say.
+TEST_F(Flow, ADestinationThatCannotBeDirectoryIsReportedAsSuch) {
+    write(source("SETUP.INF"),
+          "[Application]\nAppName=T\nSpaceNeeded=1\n[Dirs]\n1=.\n[Files]\nA,a.txt,1,1,n\n");
+    write(destination(), "a file where a directory goes");
+    for (const std::string& typed : {destination() + "/sub", destination() + "/sub/deeper"}) {
+        std::ostringstream out, err;
+        UnattendedFrontEnd frontEnd({{typed, false, false, "", ""}, {}}, out, err);
+        InstallFlow flow(frontEnd, system, meter, groups, passwords,
+                         {source(), scratch.file("system"), false});
+        EXPECT_EQ(flow.run(), FlowOutcome::Cancelled) << typed;
+        EXPECT_EQ(err.str(),
+                  "setup: The " + typed +
+                      " directory cannot be created. Enter another directory or try another drive.\n")
+            << typed;
+    }
+}
+
 TEST_F(Flow, ACancelledCopyKeepsWhatWasCopied) {
     system.failing = "b.txt";
     system.failures = 1;
