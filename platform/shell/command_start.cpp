@@ -107,13 +107,26 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
             return ProgramWord{std::string(), false};
         std::size_t end = position;
         bool checkable = true;
-        // A quoted part may hold blanks; the word then runs to the next blank outside quotes.
+        // The word as the shell hands it to exec once its quotes are removed; a quoted part may
+        // hold blanks, and the word runs to the next blank outside quotes.
+        std::string unquoted;
         char quote = 0;
         for (; end < commandLine.size(); ++end) {
             char c = commandLine[end];
-            if (quote) {
+            if (quote == '\'') {
                 if (c == quote)
                     quote = 0;
+                else
+                    unquoted += c;
+                continue;
+            }
+            if (quote == '"') {
+                if (c == quote)
+                    quote = 0;
+                else if (c == '$' || c == '`' || c == '\\')
+                    checkable = false;
+                else
+                    unquoted += c;
                 continue;
             }
             if (kBlanks.find(c) != std::string_view::npos || kOperators.find(c) != std::string_view::npos)
@@ -123,10 +136,13 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
                 ++end;
                 continue;
             }
-            if (c == '\'' || c == '"')
+            if (c == '\'' || c == '"') {
                 quote = c;
+                continue;
+            }
             if (kExpanding.find(c) != std::string_view::npos)
                 checkable = false;
+            unquoted += c;
         }
         std::string_view word = commandLine.substr(position, end - position);
         position = end;
@@ -134,9 +150,10 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
             assignments = true;
             continue;
         }
-        if (word.front() == '~')
+        // An unclosed quote is the shell's syntax error to report.
+        if (word.front() == '~' || quote)
             checkable = false;
-        return ProgramWord{std::string(word), checkable};
+        return ProgramWord{checkable ? unquoted : std::string(word), checkable};
     }
 }
 

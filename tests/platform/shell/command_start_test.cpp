@@ -94,8 +94,15 @@ TEST(ProgramWord, FindsTheWordThatNamesTheProgram) {
         {"prog|other", "prog", true},
         {"FOO=1", "", false},
         {"=x prog", "=x", true},
-        {"'my prog' arg", "'my prog'", false},
-        {"\"my prog\"", "\"my prog\"", false},
+        // Quotes are taken off as the shell takes them off, so the word checked is what runs.
+        {"'my prog' arg", "my prog", true},
+        {"\"my prog\"", "my prog", true},
+        {"'/nonexistent dir/prog' x", "/nonexistent dir/prog", true},
+        {"/usr/'bin'/\"x\"term", "/usr/bin/xterm", true},
+        {"'$HOME/x'", "$HOME/x", true},
+        {"\"$HOME\"/x", "\"$HOME\"/x", false},
+        {"\"a\\\"b\"", "\"a\\\"b\"", false},
+        {"'unclosed prog", "'unclosed prog", false},
         {"my\\ prog", "my\\ prog", false},
         {"$HOME/bin/tool", "$HOME/bin/tool", false},
         {"~/bin/tool", "~/bin/tool", false},
@@ -144,12 +151,19 @@ TEST_F(CommandStartTest, LooksProgramsUpAsTheShellDoes) {
 
 TEST_F(CommandStartTest, FailsWithoutStartingWhenNoProgramIsNamed) {
     std::string marker = path("started");
-    std::vector<std::string> lines = {"", "   ", "no-such-program-of-tarvex >" + marker,
-                                      path("data.txt") + " >" + marker, "FOO=1 no-such-program-of-tarvex"};
+    std::vector<std::string> lines = {"",
+                                      "   ",
+                                      "no-such-program-of-tarvex >" + marker,
+                                      path("data.txt") + " >" + marker,
+                                      "FOO=1 no-such-program-of-tarvex",
+                                      "'/nonexistent dir/prog' x >" + marker,
+                                      "\"no-such-program\"'-of-tarvex' >" + marker};
     for (const std::string& line : lines) {
         EXPECT_EQ(startShellCommand(line, std::string()), START_FILE_NOT_FOUND) << line;
     }
     EXPECT_EQ(access(marker.c_str(), F_OK), -1) << "no shell ran";
+    // A quoted program that is there starts as before.
+    EXPECT_TRUE(startSucceeded(startShellCommand("'/bin/true' x", std::string())));
 }
 
 TEST_F(CommandStartTest, ProgramRunsDetachedWithNothingOfOurs) {
