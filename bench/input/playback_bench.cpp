@@ -1,5 +1,7 @@
-// Playback on a throwaway Xvfb display: how closely injections keep to their scheduled times
-// at speed 100, and how fast speed 0 types into a focused client beside xdotool.
+// Playback and recording on a throwaway Xvfb display: how closely injections keep to their
+// scheduled times at speed 100, how fast speed 0 types into a focused client beside xdotool, and
+// what a recording keeps of input injected at the full rate of XTEST. Every figure is one
+// repetition's; run with repetitions, the medians are the figures to read.
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/x11/x11_input_port.h"
@@ -14,12 +16,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarv {
@@ -29,9 +36,12 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct NotifyWindow : WindowHandler {
     bool ended = false;
-    LResult handleMessage(Message message, WParam, LParam) override {
-        if (message == WM_RECORDER_NOTIFY)
+    LResult status = 0;
+    LResult handleMessage(Message message, WParam, LParam lParam) override {
+        if (message == WM_RECORDER_NOTIFY) {
             ended = true;
+            status = lParam;
+        }
         return 0;
     }
 };
@@ -145,9 +155,14 @@ void BM_PlaybackTimingErrorSpeed100(benchmark::State& state) {
     state.counters["max_ms"] = percentile(errors, 1.0);
     FREEMACRO(b.recorderClient, macro);
 }
-BENCHMARK(BM_PlaybackTimingErrorSpeed100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackTimingErrorSpeed100)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
-// Typing the same letters at speed 0 and with xdotool, each until the client has them all.
+// Typing the same letters at speed 0 and with xdotool, each until the client has them all; one
+// of each per repetition, so that both meet the same state of the machine.
 void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
     Bench& b = bench();
     constexpr int kKeys = 2000;
@@ -180,12 +195,115 @@ void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
         if (status != 0 || b.client->text() != text)
             state.SkipWithError("xdotool did not type the text");
     }
-    state.counters["ours_keys_per_s"] = kKeys / oursSeconds;
-    state.counters["xdotool_keys_per_s"] = kKeys / xdotoolSeconds;
+    // A key is two events, its press and its release.
+    state.counters["ours_events_per_s"] = 2 * kKeys / oursSeconds;
+    state.counters["xdotool_events_per_s"] = 2 * kKeys / xdotoolSeconds;
     state.counters["ratio"] = xdotoolSeconds / oursSeconds;
     FREEMACRO(b.recorderClient, macro);
 }
-BENCHMARK(BM_ThroughputSpeed0BesideXdotool)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThroughputSpeed0BesideXdotool)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// A typist on a connection of its own injects key taps as fast as XTEST takes them while the
+// library records; Ctrl+Break ends a recording that did not fill up. Counts the letters'
+// presses and releases the macro kept against those injected.
+void BM_RecordingAtFullXtestRate(benchmark::State& state) {
+    constexpr int typistBatch = 100;
+    Bench& b = bench();
+    const int events = static_cast<int>(state.range(0));
+    Display* typist = XOpenDisplay(b.display.display().c_str());
+    if (!typist) {
+        state.SkipWithError("no typist connection");
+        return;
+    }
+    std::vector<KeyCode> letters;
+    for (KeySym letter = XK_a; letter <= XK_z; ++letter)
+        letters.push_back(XKeysymToKeycode(typist, letter));
+    double injectedPerSecond = 0;
+    double deliveredPerSecond = 0;
+    std::size_t kept = 0;
+    LResult status = 0;
+    for (auto _ : state) {
+        b.client->focus();
+        b.client->clear();
+        RecorderRequest request{};
+        request.client = b.recorderClient;
+        request.recordFlags = 1;
+        request.notifyWnd = b.notifyWnd;
+        request.notifyMsg = WM_RECORDER_NOTIFY;
+        b.notify.ended = false;
+        if (RECORDER(REC_RECORD, 0, reinterpret_cast<std::uintptr_t>(&request)) != RS_OK) {
+            state.SkipWithError("the recording did not start");
+            break;
+        }
+        // A hook after the recording's own counts what reaches the recording, and passes it on.
+        int seen = 0;
+        HookHandle counter = 0;
+        counter = b.port->installJournalRecordHook([&](int code, WParam wParam, EventMsg* event) {
+            if (code == HC_ACTION && event && (event->message == WM_KEYDOWN || event->message == WM_KEYUP))
+                ++seen;
+            return b.port->callNextHook(counter, code, wParam, reinterpret_cast<LParam>(event));
+        });
+        const auto start = SteadyClock::now();
+        // A round trip every so often: the server's input queue takes a few hundred events
+        // between two turns of its own, and drops what comes beyond them.
+        for (int i = 0; i < events; ++i) {
+            const KeyCode key = letters[static_cast<std::size_t>(i / 2) % letters.size()];
+            XTestFakeKeyEvent(typist, key, i % 2 == 0, 0);
+            if ((i + 1) % typistBatch == 0)
+                XSync(typist, False);
+        }
+        XSync(typist, False);
+        injectedPerSecond = events / std::chrono::duration<double>(SteadyClock::now() - start).count();
+        const auto drained = SteadyClock::now() + std::chrono::seconds(30);
+        while (seen < events && SteadyClock::now() < drained) {
+            b.loop.processEvents(5);
+            b.client->process();
+        }
+        deliveredPerSecond = seen / std::chrono::duration<double>(SteadyClock::now() - start).count();
+        b.port->removeHook(counter);
+        if (!b.notify.ended) {
+            const KeyCode control = XKeysymToKeycode(typist, XK_Control_L);
+            const KeyCode pause = XKeysymToKeycode(typist, XK_Pause);
+            for (auto [key, press] :
+                 {std::pair{control, true}, {pause, true}, {pause, false}, {control, false}})
+                XTestFakeKeyEvent(typist, key, press, 0);
+            XFlush(typist);
+        }
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+        while (!b.notify.ended && SteadyClock::now() < deadline) {
+            b.loop.processEvents(5);
+            b.client->process();
+        }
+        status = b.notify.status;
+        kept = 0;
+        if (request.macro != 0) {
+            for (const MacroRecord& record : test::storedEventRecords(b.recorderClient, request.macro)) {
+                const auto vk = static_cast<std::uint8_t>(record.paramL & 0xFF);
+                if ((record.message == WM_KEYDOWN || record.message == WM_KEYUP) && vk >= 'A' && vk <= 'Z')
+                    ++kept;
+            }
+            FREEMACRO(b.recorderClient, request.macro);
+        }
+    }
+    XCloseDisplay(typist);
+    state.counters["injected_events_per_s"] = injectedPerSecond;
+    state.counters["delivered_events_per_s"] = deliveredPerSecond;
+    state.counters["recorded"] = static_cast<double>(kept);
+    state.counters["lost"] = static_cast<double>(events) - static_cast<double>(kept);
+    state.counters["status"] = static_cast<double>(status);
+}
+// Within the recording's capacity of 6,549 records, and past it.
+BENCHMARK(BM_RecordingAtFullXtestRate)
+    ->Arg(6000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarv
