@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Builds Release and runs the benchmark suite on a display of its own; prints one table of
+# figure, goal, measured, peer and ratio.
+#   scripts/bench.sh [build-dir]
+#   TARVEX_BENCH_MINUTES  minutes of the start-latency run, one Once event each (default 5, >= 5)
+#   TARVEX_BENCH_COPIES   copies of tarvex in that run, each at another phase (default 4)
+#   TARVEX_BENCH_RUNS     repetitions of every other figure (default 5)
+# The latency run needs real minutes: the whole suite takes about MINUTES + 4 minutes.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-bench}"
+minutes="${TARVEX_BENCH_MINUTES:-5}"
+copies="${TARVEX_BENCH_COPIES:-4}"
+runs="${TARVEX_BENCH_RUNS:-5}"
+if [ "$minutes" -lt 5 ]; then
+    echo "bench: TARVEX_BENCH_MINUTES must be at least 5" >&2
+    exit 2
+fi
+
+# The suite's own set-up: the peers and the tools it reads results with, not needed elsewhere.
+bench_packages=(cron jq xdotool xvfb)
+missing=()
+for package in "${bench_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+"$root/scripts/install-deps.sh"
+
+# One suite at a time: two would measure each other.
+exec 9>"${TMPDIR:-/tmp}/tarvex-bench.lock"
+if ! flock -n 9; then
+    echo "bench: another run of the suite holds ${TMPDIR:-/tmp}/tarvex-bench.lock" >&2
+    exit 1
+fi
+
+CMAKE_BUILD_TYPE=Release "$root/scripts/build.sh" "$build" -DTARVEX_BUILD_BENCH=ON -DTARVEX_BUILD_TESTS=OFF \
+    > "${TMPDIR:-/tmp}/tarvex-bench-build.log" 2>&1 ||
+    { tail -30 "${TMPDIR:-/tmp}/tarvex-bench-build.log"; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarvex-bench-XXXXXX")"
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and takes its lock; we are told which.
+exec 8>"$work/displayfd"
+Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 8>&-
+for _ in $(seq 100); do
+    [ -s "$work/displayfd" ] && break
+    sleep 0.1
+done
+[ -s "$work/displayfd" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/displayfd")"
+
+tarvex="$build/scheduler/app/tarvex"
+events_tool="$build/bench/support/tarvex_bench_events"
+say() { echo "bench: $*" >&2; }
+
+# Google Benchmark programs: medians of the repetitions, as JSON.
+gbench() {
+    local name="$1" program="$2" filter="$3"
+    shift 3
+    "$program" --benchmark_filter="$filter" --benchmark_repetitions="$runs" \
+        --benchmark_report_aggregates_only=true --benchmark_out="$work/$name.json" \
+        --benchmark_out_format=json "$@" >"$work/$name.txt" 2>&1
+}
+# The median of one benchmark's field: real_time (in its time unit) or a counter.
+median() {
+    jq -r --arg run "$2" --arg field "$3" \
+        '[.benchmarks[] | select(.run_name == $run and .aggregate_name == "median")][0][$field] // "nan"' \
+        "$work/$1.json"
+}
+median_ms() {
+    jq -r --arg run "$2" '[.benchmarks[] | select(.run_name == $run and .aggregate_name == "median")][0]
+        | if . == null then "nan" else .real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit]) end' \
+        "$work/$1.json"
+}
+
+say "start latency beside cron ($minutes minutes, $copies copies of tarvex)"
+bash "$root/bench/scheduler/app/start_latency.sh" "$tarvex" "$events_tool" "$minutes" "$copies" "$work/latency" \
+    >"$work/latency.txt"
+say "tarvex start and memory"
+"$build/bench/scheduler/app/tarvex_start_bench" "$tarvex" "$events_tool" "$runs" 0 1000 10000 >"$work/start.txt"
+say "Save Event and Delete Event"
+QT_QPA_PLATFORM=offscreen gbench form "$build/bench/scheduler/app/app_form_bench" '.'
+say "playback and recording"
+gbench input "$build/bench/input/input_playback_bench" '.' --benchmark_repetitions=1
+say "text, due check and files"
+gbench text "$build/bench/recorder/text/recorder_text_bench" '.'
+gbench due "$build/bench/scheduler/engine/engine_due_check_bench" 'BM_DueCheckTick'
+gbench eventfile "$build/bench/scheduler/engine/engine_event_file_bench" '.'
+gbench store "$build/bench/recorder/store/recorder_store_bench" 'BM_MacroFile(Save|Load)'
+
+latency() { awk -v who="$1" -v col="$2" '$1 == "latency" && $2 == who { print $col }' "$work/latency.txt"; }
+started() { awk -v what="$1" -v n="$2" '$1 == what && $2 == n { print $3 }' "$work/start.txt"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.1f×", a / b; else print "—" }'; }
+fmt() { awk -v v="$1" -v d="${2:-1}" 'BEGIN { if (v == "nan" || v == "") print "—"; else printf "%.*f", d, v }'; }
+
+rows=()
+row() { rows+=("$1|$2|$3|$4|$5"); }
+t_med=$(latency tarvex 3) t_p99=$(latency tarvex 4) t_n=$(latency tarvex 5)
+c_med=$(latency cron 3) c_p99=$(latency cron 4)
+row "command start after its minute, median ($t_n starts)" "≤ 20 ms" "$(fmt "$t_med") ms" "cron $(fmt "$c_med") ms" \
+    "$(ratio "$c_med" "$t_med") faster"
+row "command start after its minute, p99" "≤ 100 ms" "$(fmt "$t_p99") ms" "cron $(fmt "$c_p99") ms" \
+    "$(ratio "$c_p99" "$t_p99") faster"
+for n in 0 1000 10000; do
+    goal="—"
+    [ "$n" = 10000 ] && goal="≤ 300 ms"
+    row "tarvex exec → main form mapped, $n events" "$goal" "$(fmt "$(started start_ms $n)") ms" "" ""
+done
+for n in 0 1000 10000; do
+    goal="—"
+    [ "$n" = 10000 ] && goal="≤ 60 MB"
+    row "resident memory once started, $n events" "$goal" "$(fmt "$(started rss_mb $n)") MB" "" ""
+done
+row "Save Event, 10,000 events" "≤ 50 ms" "$(fmt "$(median_ms form BM_SaveEvent/10000/min_time:1.000)") ms" "" ""
+row "Delete Event, 10,000 events" "≤ 50 ms" "$(fmt "$(median_ms form BM_DeleteEvent/10000/min_time:1.000)") ms" "" ""
+play=BM_PlaybackTimingErrorSpeed100/iterations:1/repeats:5
+row "playback timing error at speed 100 (1,000 events), median" "≤ 0.2 ms" \
+    "$(fmt "$(median input $play median_ms)" 3) ms" "" ""
+row "playback timing error at speed 100 (1,000 events), p99" "≤ 1 ms" "$(fmt "$(median input $play p99_ms)" 3) ms" "" ""
+thr=BM_ThroughputSpeed0BesideXdotool/iterations:1/repeats:5
+ours=$(median input $thr ours_events_per_s) peer=$(median input $thr xdotool_events_per_s)
+row "speed-0 playback into a focused client" "≥ 100k events/s, ≥ 15× xdotool" "$(fmt "$(awk -v v="$ours" 'BEGIN{print v/1000}')")k events/s" \
+    "xdotool $(fmt "$(awk -v v="$peer" 'BEGIN{print v/1000}')")k events/s" "$(fmt "$(median input $thr ratio)")×"
+for n in 6000 10000; do
+    rec="BM_RecordingAtFullXtestRate/$n/iterations:1/repeats:3"
+    row "recording a burst of $n key events at full XTEST rate" "none lost up to the 6,549-record limit" \
+        "$(fmt "$(median input "$rec" recorded)" 0) kept, status $(fmt "$(median input "$rec" status)" 0)" \
+        "injected $(fmt "$(awk -v v="$(median input "$rec" injected_events_per_s)" 'BEGIN{print v/1000}')")k events/s" ""
+done
+row "MACROTOTEXT, 6,549 records" "≤ 1 ms" "$(fmt "$(median_ms text BM_MACROTOTEXT)" 3) ms" "" ""
+row "TEXTTOMACRO, 5,000 characters" "≤ 0.5 ms" "$(fmt "$(median_ms text BM_TEXTTOMACRO)" 3) ms" "" ""
+row "due check, 100,000 events" "< 5 ms" "$(fmt "$(median_ms due BM_DueCheckTick)" 2) ms" "" ""
+row "event file save, 10,000 events" "—" "$(fmt "$(median_ms eventfile BM_EventFileSave/10000)" 2) ms" "" ""
+row "event file load, 10,000 events" "—" "$(fmt "$(median_ms eventfile BM_EventFileLoad/10000)" 2) ms" "" ""
+row "macro file save, 256 macros" "—" "$(fmt "$(median_ms store BM_MacroFileSave/256)" 2) ms" "" ""
+row "macro file load, 256 macros" "—" "$(fmt "$(median_ms store BM_MacroFileLoad/256)" 2) ms" "" ""
+
+echo
+echo "| figure | goal | measured | peer | ratio |"
+echo "|---|---|---|---|---|"
+for r in "${rows[@]}"; do
+    IFS='|' read -r figure goal measured peer rat <<<"$r"
+    echo "| $figure | $goal | $measured | ${peer:-—} | ${rat:-—} |"
+done
+echo
+echo "Release build in $build; $(nproc) CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')."
