@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tarv {
 
@@ -53,6 +54,10 @@ class InputPort {
     // HC_SYSMODALON and HC_SYSMODALOFF.
     virtual void beginSystemModal() = 0;
     virtual void endSystemModal() = 0;
+
+    // Why macros can be neither recorded nor played through this port, in words for the user;
+    // empty when they can.
+    virtual std::string unavailableReason() const { return {}; }
 };
 
 } // namespace tarv

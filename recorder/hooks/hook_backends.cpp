@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace tarv::rec {
 
@@ -25,13 +26,18 @@ namespace {
 // Stands in when no display can be opened: hooks install, nothing is seen or typed.
 class DetachedInputPort final : public InputPortBase {
   public:
-    using InputPortBase::InputPortBase;
+    DetachedInputPort(EventLoop& loop, Clock& clock, std::string reason = {})
+        : InputPortBase(loop, clock), m_reason(std::move(reason)) {}
     void beep(int) override {}
     bool grabKey(std::uint8_t) override { return false; }
     void releaseKey(std::uint8_t) override {}
+    std::string unavailableReason() const override { return m_reason; }
 
   protected:
     void inject(const EventMsg&) override {}
+
+  private:
+    std::string m_reason;
 };
 
 // A loop nobody runs: work and timers given to it never happen.
@@ -80,10 +86,18 @@ std::unique_ptr<OwnContext> hostContext() {
         own->ui = std::make_unique<ui::QtUi>();
     else
         own->ui = std::make_unique<ui::StderrUi>();
-    if (std::getenv("DISPLAY"))
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
         own->input = x11::openX11InputPort(*own->loop, own->clock);
-    if (!own->input)
-        own->input = std::make_unique<DetachedInputPort>(*own->loop, own->clock);
+    if (!own->input) {
+        // The program runs on without macros; recording and playing tell the user why.
+        std::string reason = display && *display
+                                 ? x11::x11InputUnavailableReason()
+                                 : "there is no X display (a Wayland session needs Xwayland for macros)";
+        if (reason.empty())
+            reason = "the X display's input cannot be reached";
+        own->input = std::make_unique<DetachedInputPort>(*own->loop, own->clock, std::move(reason));
+    }
     return own;
 }
 

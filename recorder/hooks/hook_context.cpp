@@ -34,6 +34,19 @@ int HookContext::systemModalBox(std::string_view text, const char* caption, unsi
     return answer;
 }
 
+bool HookContext::inputAvailable() {
+    std::string reason = input().unavailableReason();
+    if (reason.empty())
+        return true;
+    // Once: a box at every attempt would only repeat itself.
+    if (!m_toldInputUnavailable) {
+        m_toldInputUnavailable = true;
+        ui::messageBox(ui(), 0, "Macros cannot be recorded or played on this desktop: " + reason + ".",
+                       "Macro Recorder", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    }
+    return false;
+}
+
 HookContext& hookContext() {
     return g_installed ? *g_installed : ownHookContext();
 }

@@ -56,7 +56,11 @@ class HookContext {
     // A system-modal box owned by the active window; journal hooks hear its beginning and end.
     int systemModalBox(std::string_view text, const char* caption, unsigned style);
 
+    // False when the input port can neither record nor play; the first time, a box says why.
+    bool inputAvailable();
+
   private:
+    bool m_toldInputUnavailable = false;
     HookPorts m_ports;
     Recording m_recording;
     Playback m_playback;

@@ -147,6 +147,13 @@ CommandResult Playback::play(RecorderRequest* request) {
         m_current = 0;
         return {status, LatestCommand::Unchanged};
     }
+    // Lists, desktop requests and DDE scripts above need no input; keys and the mouse do.
+    if (!m_context.inputAvailable()) {
+        xglobal().unlock(m_current);
+        m_remaining = 0;
+        m_current = 0;
+        return {RS_BUSY, LatestCommand::Unchanged};
+    }
     header.playIndex = 0;
     header.kind = m_context.clock().tickCount();
     // A resume still pending belongs to a pass that ended before it played on.

@@ -81,6 +81,9 @@ CommandResult Recording::record(RecorderRequest* request) {
         return {RS_BUSY};
     if (!request)
         return {RS_NOSLOT, LatestCommand::Unchanged};
+    // Nothing would reach the hook: the slot keeps its macro rather than an empty recording.
+    if (!m_context.inputAvailable())
+        return {RS_BUSY, LatestCommand::Unchanged};
     m_pause = Pause::Running;
     recorderState().notifyWnd = request->notifyWnd;
     recorderState().notifyMsg = request->notifyMsg;

@@ -105,7 +105,7 @@ void MacroControl::PlayMacroByName(const std::string& name, Hwnd notifyWindow) {
 
 void MacroControl::playEventMacro(const EventMacroPlay& request) {
     if (request.startedProcess == 0) {
-        play(request.macro, request.targetWindow, request.notifyWindow);
+        playForEvent(request, request.targetWindow);
         return;
     }
     const std::uint64_t id = m_nextWait++;
@@ -136,7 +136,7 @@ void MacroControl::poll(std::uint64_t id) {
         const EventMacroPlay request = wait.request;
         const ShellWindow window = wait.window;
         endWait(id);
-        play(request.macro, window, request.notifyWindow);
+        playForEvent(request, window);
         return;
     }
     if (wait.waitedMs < kStartedWindowWaitMs)
@@ -148,6 +148,13 @@ void MacroControl::poll(std::uint64_t id) {
                      std::to_string(kStartedWindowWaitMs / 1000) + " seconds; its macro " +
                      quoted(wait.request.macroName) + " was not played");
     endWait(id);
+}
+
+void MacroControl::playForEvent(const EventMacroPlay& request, ShellWindow window) {
+    // The recorder says why itself, once (no input on this desktop); the log names the event.
+    if (play(request.macro, window, request.notifyWindow) == PlayOutcome::Refused && m_diagnostic)
+        m_diagnostic("event " + quoted(request.eventTitle) + ": its macro " + quoted(request.macroName) +
+                     " was not played: the recorder refused it");
 }
 
 void MacroControl::endWait(std::uint64_t id) {

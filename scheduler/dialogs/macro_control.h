@@ -84,6 +84,7 @@ class MacroControl final : public EventMacroPlayer {
     };
 
     void poll(std::uint64_t id);
+    void playForEvent(const EventMacroPlay& request, ShellWindow window);
     void endWait(std::uint64_t id);
 
     CBaseData& m_data;

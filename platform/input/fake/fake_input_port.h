@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tarv::fake {
@@ -43,6 +44,10 @@ class FakeInputPort final : public InputPortBase {
     bool grabKey(std::uint8_t virtualKey) override;
     void releaseKey(std::uint8_t virtualKey) override { m_grabs.erase(virtualKey); }
 
+    // As a desktop where input cannot work: the port then gives this reason.
+    void setUnavailable(std::string reason) { m_unavailable = std::move(reason); }
+    std::string unavailableReason() const override { return m_unavailable; }
+
     // A top-level window appearing or going away.
     void windowCreated(WParam window) { deliverShell(HSHELL_WINDOWCREATED, window); }
     void windowDestroyed(WParam window) { deliverShell(HSHELL_WINDOWDESTROYED, window); }
@@ -57,6 +62,7 @@ class FakeInputPort final : public InputPortBase {
     std::vector<int> m_beeps;
     std::set<std::uint8_t> m_grabs;
     int m_playbackStops = 0;
+    std::string m_unavailable;
 };
 
 } // namespace tarv::fake

@@ -508,4 +508,18 @@ std::unique_ptr<InputPortBase> openX11InputPort(EventLoop& loop, Clock& clock, c
     return X11InputPort::open(loop, clock, displayName);
 }
 
+std::string x11InputUnavailableReason(const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display)
+        return "the X display " + std::string(XDisplayName(displayName)) + " cannot be opened";
+    int event, error, major, minor;
+    std::string reason;
+    if (!XRecordQueryVersion(display, &major, &minor))
+        reason = "the X server has no RECORD extension, which recording needs";
+    else if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        reason = "the X server has no XTEST extension, which playing needs";
+    XCloseDisplay(display);
+    return reason;
+}
+
 } // namespace tarv::x11

@@ -4,6 +4,7 @@
 #include "platform/input/input_port_base.h"
 
 #include <memory>
+#include <string>
 
 namespace tarv::x11 {
 
@@ -11,5 +12,9 @@ namespace tarv::x11 {
 // port's connections from then on; it and the clock must outlive the port.
 std::unique_ptr<InputPortBase> openX11InputPort(EventLoop& loop, Clock& clock,
                                                 const char* displayName = nullptr);
+
+// Why openX11InputPort cannot serve the display, for the user: no display, or a server without
+// the RECORD or XTEST extension. Empty when nothing is missing.
+std::string x11InputUnavailableReason(const char* displayName = nullptr);
 
 } // namespace tarv::x11

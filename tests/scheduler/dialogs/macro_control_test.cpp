@@ -168,6 +168,17 @@ TEST_F(MacroControlTest, AProgramBroughtForwardGetsItsMacroAtOnce) {
     EXPECT_EQ(control.waitingPlays(), 0u);
 }
 
+TEST_F(MacroControlTest, AnEventMacroTheRecorderRefusesIsLogged) {
+    EventMacroPlay request = startedRequest(0, 8);
+    request.targetWindow = 302;
+    library.answers.push_back({RS_BUSY, 0, 0});
+    control.playEventMacro(request);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0], "event \"" + request.eventTitle + "\": its macro \"" + request.macroName +
+                                  "\" was not played: the recorder refused it");
+    EXPECT_FALSE(IsMacroPlaying());
+}
+
 TEST_F(MacroControlTest, AStartedProgramsMacroWaitsForItsWindowAndTheFocus) {
     ProcessId started = 0;
     ASSERT_TRUE(startSucceeded(shell.startCommand("xlogo", "", &started)));
