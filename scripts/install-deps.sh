@@ -22,7 +22,7 @@ packages=(
     # the installer: MS-DOS COMPRESS (SZDD) expansion, and checking the menu entries it makes
     libmspack-dev desktop-file-utils
     # throwaway displays, a window manager and keyboard layouts for the integration tests
-    xvfb xauth openbox x11-xkb-utils xkb-data x11-utils xdotool
+    xvfb xauth openbox x11-xkb-utils xkb-data x11-utils x11-xserver-utils xdotool
     # the other window managers the shell tests run under
     fluxbox icewm
     # fonts so dialogs render readable text under Xvfb
