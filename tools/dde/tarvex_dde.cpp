@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
                               ? "wrong number of arguments for " + std::string(kind)
                               : "unknown transaction " + std::string(kind));
 
-    tarv::dde::dbus::SessionBusClients clients;
+    tarv::dde::dbus::SessionBusClients clients(timeout);
     auto client = clients.initialize();
     if (!client)
         return failed(client.error());

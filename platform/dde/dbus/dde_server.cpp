@@ -164,16 +164,17 @@ void DdeServer::State::stop() {
     connected = false;
 }
 
-Result<std::unique_ptr<DdeServer>> DdeServer::start(EventLoop& loop, const Service& service) {
+Result<std::unique_ptr<DdeServer>> DdeServer::start(EventLoop& loop, const Service& service,
+                                                    Timeout timeout) {
     auto name = busNameOf(service.name());
     if (!name)
         return name.error();
     auto state = std::make_shared<State>(loop, service);
     state->busName = std::move(*name);
-    sd_bus* raw = nullptr;
-    if (int r = sd_bus_open_user_with_description(&raw, state->busName.c_str()); r < 0)
-        return busError(r, "cannot connect to the session bus");
-    state->bus.reset(raw);
+    auto bus = openSessionBus(timeout, state->busName.c_str());
+    if (!bus)
+        return bus.error();
+    state->bus = std::move(*bus);
     sd_bus_slot* slot = nullptr;
     // The object is in place before the name is owned, so no early caller finds it missing.
     if (int r = sd_bus_add_object_vtable(state->bus.get(), &slot, std::string(kObjectPath).c_str(),

@@ -14,8 +14,10 @@ namespace tarv::dde::dbus {
 class DdeServer {
   public:
     // Owns the service's bus name (see bus_names.h) until destroyed. Fails when there is no
-    // session bus or another program already serves the service.
-    static Result<std::unique_ptr<DdeServer>> start(EventLoop& loop, const Service& service);
+    // session bus, the bus has not taken the connection within the time-out, or another
+    // program already serves the service.
+    static Result<std::unique_ptr<DdeServer>> start(EventLoop& loop, const Service& service,
+                                                    Timeout timeout = kTransactionTimeout);
     ~DdeServer();
 
     DdeServer(const DdeServer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tarv::dde::dbus {
@@ -35,6 +36,33 @@ Error busError(int negativeErrno, std::string_view what) {
         return Error::withMessage(std::string(what) + ": the text is not valid UTF-8 or a name is malformed",
                                   EINVAL);
     return Error::fromErrno(-negativeErrno, what);
+}
+
+Result<BusPtr> openSessionBus(Timeout timeout, const char* description) {
+    sd_bus* raw = nullptr;
+    int r = description ? sd_bus_open_user_with_description(&raw, description) : sd_bus_open_user(&raw);
+    if (r < 0)
+        return busError(r, "cannot connect to the session bus");
+    // Closed without the flush of BusCloser, which would wait for the bus once more.
+    std::unique_ptr<sd_bus, decltype(&sd_bus_close_unref)> bus(raw, &sd_bus_close_unref);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (sd_bus_is_ready(bus.get()) <= 0) {
+        if (sd_bus_is_open(bus.get()) <= 0)
+            return Error::withMessage("the session bus closed the connection", ECONNRESET);
+        if ((r = sd_bus_process(bus.get(), nullptr)) < 0)
+            return busError(r, "cannot connect to the session bus");
+        if (r > 0)
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return Error::withMessage("the session bus did not answer within " +
+                                          std::to_string(timeout.count()) + " ms",
+                                      ETIMEDOUT);
+        if ((r = sd_bus_wait(bus.get(), static_cast<std::uint64_t>(left.count()))) < 0)
+            return busError(r, "cannot connect to the session bus");
+    }
+    return BusPtr(bus.release());
 }
 
 Result<MessagePtr> callMethod(sd_bus* bus, const std::string& destination, const std::string& path,

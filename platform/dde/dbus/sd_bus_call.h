@@ -31,6 +31,11 @@ using SlotPtr = std::unique_ptr<sd_bus_slot, SlotReleaser>;
 bool isNoServer(const Error& error);
 bool isTimeout(const Error& error);
 
+// A connection to the session bus that the bus has taken (authenticated and greeted) within
+// timeout. sd-bus would otherwise let the first call wait its own 90 s on a bus that accepts
+// connections but never answers, as a stopped bus daemon does.
+Result<BusPtr> openSessionBus(Timeout timeout, const char* description = nullptr);
+
 // Calls member and waits at most timeout for its reply. append adds the arguments; its negative
 // result (EINVAL for a text that is not UTF-8) fails the call before anything is sent.
 Result<MessagePtr> callMethod(sd_bus* bus, const std::string& destination, const std::string& path,

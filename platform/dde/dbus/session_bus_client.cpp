@@ -130,10 +130,10 @@ class SessionBusClient final : public Client {
 } // namespace
 
 Result<std::unique_ptr<Client>> SessionBusClients::initialize() {
-    sd_bus* raw = nullptr;
-    if (int r = sd_bus_open_user(&raw); r < 0)
-        return busError(r, "cannot connect to the session bus");
-    return std::unique_ptr<Client>(new SessionBusClient(BusPtr(raw)));
+    auto bus = openSessionBus(m_timeout);
+    if (!bus)
+        return bus.error();
+    return std::unique_ptr<Client>(new SessionBusClient(std::move(*bus)));
 }
 
 } // namespace tarv::dde::dbus

@@ -9,10 +9,16 @@
 namespace tarv::dde::dbus {
 
 // Each initialize() opens a connection of its own to $DBUS_SESSION_BUS_ADDRESS, closed with the
-// client; nothing is cached between instances.
+// client; nothing is cached between instances. It fails when the bus has not taken the
+// connection within the time-out.
 class SessionBusClients final : public ClientFactory {
   public:
+    explicit SessionBusClients(Timeout timeout = kTransactionTimeout) : m_timeout(timeout) {}
+
     Result<std::unique_ptr<Client>> initialize() override;
+
+  private:
+    Timeout m_timeout;
 };
 
 } // namespace tarv::dde::dbus

@@ -2,6 +2,7 @@
 #include "platform/dde/dbus/dde_server.h"
 #include "platform/dde/dbus/session_bus_client.h"
 #include "tests/integration/dde/child_process.h"
+#include "tests/integration/dde/mute_bus.h"
 
 #include <systemd/sd-bus.h>
 
@@ -12,6 +13,7 @@
 namespace tarv::dde {
 namespace {
 
+using test::MuteBus;
 using test::ProgramRun;
 using test::runProgram;
 using test::ServerProcess;
@@ -116,6 +118,26 @@ TEST_F(DdeDbusTest, AServerThatDoesNotAnswerTimesOut) {
     auto conversation = client->connect("Silent", "Topic", Timeout(200));
     ASSERT_FALSE(conversation.ok());
     EXPECT_EQ(conversation.error().message, "service \"Silent\" did not answer within 200 ms");
+}
+
+// A stopped bus daemon still takes connections; nothing may wait on it beyond its time-out.
+TEST(DdeSessionBus, ABusThatNeverAnswersIsGivenUpAfterTheTimeOut) {
+    MuteBus mute;
+    ASSERT_TRUE(mute.listening());
+    auto client = dbus::SessionBusClients(Timeout(200)).initialize();
+    ASSERT_FALSE(client.ok());
+    EXPECT_EQ(client.error().message, "the session bus did not answer within 200 ms");
+
+    PollEventLoop loop;
+    Service service("Mute");
+    auto server = dbus::DdeServer::start(loop, service, Timeout(200));
+    ASSERT_FALSE(server.ok());
+    EXPECT_EQ(server.error().message, "the session bus did not answer within 200 ms");
+
+    ProgramRun cli =
+        runProgram({kCli, "--timeout", "300", "request", "S", "T", "I"}, std::chrono::seconds(30));
+    EXPECT_EQ(cli.exitCode, 1) << "it did not end by itself within 30 s";
+    EXPECT_EQ(cli.err, "tarvex-dde: the session bus did not answer within 300 ms\n");
 }
 
 TEST_F(DdeDbusTest, OnlyOneProgramServesAService) {

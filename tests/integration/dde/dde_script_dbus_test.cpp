@@ -5,6 +5,7 @@
 #include "recorder/dde/dde_script_player.h"
 #include "recorder/tarvhook.h"
 #include "tests/integration/dde/child_process.h"
+#include "tests/integration/dde/mute_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,19 @@ TEST_F(DdeScriptDbusTest, ScriptsShowWhatTheyShouldAndNothingElse) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.script), c.boxes) << c.script;
+}
+
+TEST_F(DdeScriptDbusTest, ABusThatNeverAnswersFailsTheInitialisation) {
+    MuteBus mute;
+    ASSERT_TRUE(mute.listening());
+    dde::dbus::SessionBusClients unanswered(dde::Timeout(200));
+    ui::ScriptedUi boxes;
+    rec::DdeScriptPlayer player(unanswered, boxes);
+    player.runScript("_ddeReport _ddeRequest TestServer Topic greeting _ddeDebug", 0);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, "TestServer");
+    EXPECT_EQ(boxes.boxes()[0].caption, "DDE Initialize Failed");
+    EXPECT_EQ(boxes.boxes()[1].text, "There is no current data") << "the run went on";
 }
 
 TEST_F(DdeScriptDbusTest, PokeAndExecuteSendTheCurrentData) {
