@@ -10,9 +10,6 @@ namespace tarv::setup {
 
 namespace {
 
-// Far more than the file may use; its own limit is checked by the parser.
-constexpr std::size_t kSetupInfoReadLimit = 1u << 20;
-
 constexpr unsigned kNoticeStyle = ui::MB_OK | ui::MB_ICONINFORMATION | ui::MB_TASKMODAL;
 
 std::string withSlash(std::string directory) {
@@ -127,7 +124,8 @@ FlowOutcome InstallFlow::run() {
 bool InstallFlow::readSetupInfo() {
     std::string path = files::joinPath(m_source, kSetupInfoName);
     m_frontEnd.setBusy(true);
-    Result<std::string> text = m_system.readFile(path, kSetupInfoReadLimit);
+    // One byte past what is used tells the parser whether the file goes on beyond it.
+    Result<std::string> text = m_system.readStart(path, kSetupInfoLimit + 1);
     Result<SetupInfo> parsed = text ? parseSetupInfo(*text) : Result<SetupInfo>(text.error());
     m_frontEnd.setBusy(false);
     if (!text) {

@@ -95,4 +95,22 @@ Result<std::string> InstallSystem::readFile(const std::string& path, std::size_t
     return files::readFile(path, maxBytes);
 }
 
+Result<std::string> InstallSystem::readStart(const std::string& path, std::size_t maxBytes) {
+    Result<files::FileDescriptor> fd = files::openForReading(path);
+    if (!fd)
+        return fd.error();
+    std::string bytes(maxBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < maxBytes) {
+        Result<std::size_t> got = files::readSome(fd->get(), bytes.data() + filled, maxBytes - filled);
+        if (!got)
+            return Error::fromErrno(got.error().code, path);
+        if (*got == 0)
+            break;
+        filled += *got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 } // namespace tarv::setup

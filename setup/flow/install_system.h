@@ -32,6 +32,8 @@ class InstallSystem {
     // Copies a file stored in the MS-DOS COMPRESS (SZDD) format expanded, any other as it is.
     virtual Status copyExpanded(const std::string& from, const std::string& to);
     virtual Result<std::string> readFile(const std::string& path, std::size_t maxBytes);
+    // The first maxBytes of a regular file, or all of a shorter one.
+    virtual Result<std::string> readStart(const std::string& path, std::size_t maxBytes);
 };
 
 } // namespace tarv::setup

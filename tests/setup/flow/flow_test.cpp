@@ -152,6 +152,14 @@ TEST_F(Flow, FailuresEndWithTheirMessage) {
     }
 }
 
+// Only the beginning of the information file counts, however long the file is.
+TEST_F(Flow, ALongInformationFileEndedEarlyIsRead) {
+    write(source("SETUP.INF"), "[Application]\nAppName=T\n[Dirs]\n1=.\n[Files]\nA,a.txt,1,1,n\n[End]\n" +
+                                   std::string(2 << 20, ';'));
+    EXPECT_EQ(run(), FlowOutcome::Installed) << err.str();
+    EXPECT_TRUE(fs::exists(destination() + "/a.txt"));
+}
+
 // The space is that of the file system the destination would be on, however the path is wrong;
 // what is wrong with the path is for the directory step to say.
 TEST_F(Flow, ADestinationThatCannotBeDirectoryIsReportedAsSuch) {
