@@ -47,6 +47,8 @@ class RecordingDevice final : public PrinterDevice {
     void endPage() override {}
     Status endDocument() override {
         m_job.ended = true;
+        if (!m_job.refusalAtEnd.empty())
+            return Error::withMessage(m_job.refusalAtEnd);
         return {};
     }
 
@@ -64,6 +66,7 @@ std::unique_ptr<PrinterDevice> RecordingPrinter::openDefaultPrinter() {
     job.dotsPerInch = m_dotsPerInch;
     job.pageWidth = m_pageWidth;
     job.refuse = m_refuse;
+    job.refusalAtEnd = m_refusalAtEnd;
     return std::make_unique<RecordingDevice>(job);
 }
 

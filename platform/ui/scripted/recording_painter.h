@@ -45,6 +45,7 @@ class RecordingPrinter final : public Printer {
         int dotsPerInch = 300;
         int pageWidth = 2400;
         bool refuse = false;
+        std::string refusalAtEnd; // endDocument fails with it when not empty
         bool started = false;
         bool ended = false;
         std::deque<RecordingPainter> pages;
@@ -55,6 +56,8 @@ class RecordingPrinter final : public Printer {
         : m_dotsPerInch(dotsPerInch), m_pageWidth(pageWidth) {}
     void absent() { m_absent = true; }
     void refuseJobs() { m_refuse = true; }
+    // The jobs print, then the print system does not take them, for this reason.
+    void refuseAtEnd(std::string reason) { m_refusalAtEnd = std::move(reason); }
 
     std::unique_ptr<PrinterDevice> openDefaultPrinter() override;
 
@@ -66,6 +69,7 @@ class RecordingPrinter final : public Printer {
     int m_pageWidth;
     bool m_absent = false;
     bool m_refuse = false;
+    std::string m_refusalAtEnd;
     int m_opened = 0;
     std::deque<Job> m_jobs;
 };

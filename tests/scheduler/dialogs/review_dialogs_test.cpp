@@ -382,6 +382,25 @@ TEST_F(DialogTest, PrintWithoutAPrinterSaysSoAndARefusedJobPrintsNothing) {
     EXPECT_EQ(boxes.boxes().size(), 2u);
 }
 
+TEST_F(DialogTest, AJobThePrintSystemDoesNotTakeAtTheEndIsReported) {
+    writeLog(records(2));
+    ui::RecordingPrinter printer;
+    printer.refuseAtEnd("The printer refused the print job: the queue is stopped");
+    CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(log.Create(0));
+    log.window()->click(IDC_LOG_PRINT);
+    ASSERT_EQ(printer.jobs().size(), 1u);
+    EXPECT_EQ(printer.jobs()[0].pages.size(), 1u);
+    EXPECT_TRUE(printer.jobs()[0].ended);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "The printer refused the print job: the queue is stopped.");
+    EXPECT_EQ(boxes.boxes()[0].caption, kAppCaption);
+    EXPECT_EQ(boxes.boxes()[0].icon(), ui::BoxIcon::Stop);
+    EXPECT_EQ(boxes.boxes()[0].buttons(), ui::BoxButtons::Ok);
+    EXPECT_FALSE(log.window()->isEnded()) << "the viewer stays open";
+    EXPECT_EQ(log.window()->itemCount(IDC_LOG_LIST), 2);
+}
+
 TEST_F(DialogTest, CalendarShowsTheMonthAndOkAtOnceGivesDayOne) {
     loop.clock().setNow(test::localMoment(1995, 7, 14, 16, 0));
     CCalendarDlg calendar(boxes, loop.clock().now());
