@@ -13,8 +13,9 @@ packages=(
     # X11 protocol library for the shell port (window lists, activation), its EWMH helpers, and
     # the bridge that lets the input port's Xlib connection use them
     libxcb1-dev libxcb-ewmh-dev libx11-xcb-dev
-    # Qt 6 user interface and printing
-    qt6-base-dev
+    # Qt 6 user interface and printing, and the CUPS client library that says whether a job
+    # was taken
+    qt6-base-dev libcups2-dev
     # D-Bus (sd-bus) for data exchange
     libsystemd-dev dbus
     # salted password hashes (bcrypt through libxcrypt)

@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
 #include <optional>
 
 namespace tarv::ui {
@@ -21,9 +23,22 @@ QString toQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+enum class Destination { PdfFile, CupsQueue };
+
+// The print system's answer to the job just handed over, without the closing full stop the
+// dialog adds itself.
+std::string cupsRefusal() {
+    std::string reason = cupsLastErrorString() ? cupsLastErrorString() : "";
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    return reason.empty() ? "The printer refused the print job"
+                          : "The printer refused the print job: " + reason;
+}
+
 class QtPrinterDevice final : public PrinterDevice {
   public:
-    explicit QtPrinterDevice(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {
+    QtPrinterDevice(std::unique_ptr<QPrinter> printer, Destination destination)
+        : m_printer(std::move(printer)), m_destination(destination) {
         m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         m_font.setStyleHint(QFont::SansSerif);
         m_font.setPointSize(kPrintPointSize);
@@ -61,6 +76,10 @@ class QtPrinterDevice final : public PrinterDevice {
             return Error::withMessage("The print job was not started");
         if (!m_painter.end() || m_printer->printerState() == QPrinter::Error)
             return Error::withMessage("The print job could not be sent to the printer");
+        // Qt hands the finished job to CUPS while the painter ends, on this thread, and drops
+        // the answer; a queue that does not accept jobs would otherwise lose it unnoticed.
+        if (m_destination == Destination::CupsQueue && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+            return Error::withMessage(cupsRefusal());
         return {};
     }
 
@@ -68,6 +87,7 @@ class QtPrinterDevice final : public PrinterDevice {
     QFontMetrics metrics() const { return QFontMetrics(m_font, m_printer.get()); }
 
     std::unique_ptr<QPrinter> m_printer;
+    Destination m_destination;
     QFont m_font;
     QPainter m_painter;
     std::optional<QtPainter> m_pagePainter;
@@ -90,7 +110,7 @@ std::unique_ptr<PrinterDevice> QtPrinter::openDefaultPrinter() {
         printer->setResolution(m_pdfDotsPerInch);
         // A file has no unprintable edge: device pixels start at the corner of the paper.
         printer->setFullPage(true);
-        return std::make_unique<QtPrinterDevice>(std::move(printer));
+        return std::make_unique<QtPrinterDevice>(std::move(printer), Destination::PdfFile);
     }
     QPrinterInfo info = m_setting.empty() ? QPrinterInfo::defaultPrinter()
                                           : QPrinterInfo::printerInfo(QString::fromStdString(m_setting));
@@ -101,7 +121,7 @@ std::unique_ptr<PrinterDevice> QtPrinter::openDefaultPrinter() {
     // be shifted or scaled onto the paper by the print system.
     if (info.defaultPageSize().isValid())
         printer->setPageSize(info.defaultPageSize());
-    return std::make_unique<QtPrinterDevice>(std::move(printer));
+    return std::make_unique<QtPrinterDevice>(std::move(printer), Destination::CupsQueue);
 }
 
 } // namespace tarv::ui

@@ -134,4 +134,28 @@ TEST_F(CupsPrintTest, ANamedQueueIsUsedAndAnUnknownNameIsNoPrinter) {
     EXPECT_EQ(boxes.boxes()[0].text, "Cannot find the printer device.");
 }
 
+TEST_F(CupsPrintTest, AQueueThatDoesNotAcceptTheJobIsReportedAsAnError) {
+    std::string output = cups.file("out/rejecting.pdf");
+    ASSERT_TRUE(cups.addFileQueue("tarvrejecting", output, false));
+    test::CommandOutput rejected = test::runCommand("cupsreject tarvrejecting");
+    ASSERT_EQ(rejected.status, 0) << rejected.text;
+    printWith("tarvrejecting");
+    ASSERT_EQ(boxes.boxes().size(), 1u) << "the job is not lost unnoticed";
+    const ui::MessageBox& box = boxes.boxes()[0];
+    EXPECT_EQ(box.text.rfind("The printer refused the print job", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("not accepting jobs"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.back(), '.');
+    EXPECT_EQ(box.text.find(".."), std::string::npos) << box.text;
+    EXPECT_EQ(box.caption, "Tarvex Plus For Windows 1.05");
+    EXPECT_EQ(box.icon(), ui::BoxIcon::Stop);
+    EXPECT_EQ(box.buttons(), ui::BoxButtons::Ok);
+
+    // Once the queue takes jobs again the same print goes through without a word.
+    ASSERT_EQ(test::runCommand("cupsaccept tarvrejecting").status, 0);
+    boxes.clearBoxes();
+    printWith("tarvrejecting");
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_TRUE(test::waitFor([&] { return test::pdfPageCount(output) == 2; }, kPrintDeadline));
+}
+
 } // namespace
