@@ -358,6 +358,9 @@ QWidget* QtDialogWindow::createListBox(const ControlTemplate& control) {
     if (control.style & kOwnerDraw) {
         list->setItemDelegate(new OwnerDrawDelegate(m_handler, id, kDataRole, list));
         list->setUniformItemSizes(true);
+        // Items span the list's width: there is nothing to scroll to sideways, and the items
+        // laid out before the vertical bar came would otherwise bring a bar over the last row.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     return list;
 }

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QImage>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -167,6 +168,20 @@ TEST_F(DialogTest, TheQtListPaintsOnlyWhatTheHandlerDrawsAcrossItsWholeWidth) {
     review.window()->setCurrentIndex(IDC_REVIEW_LIST, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->viewport()->grab().toImage(), unselected);
+}
+
+TEST_F(DialogTest, ALongLogScrollsDownButNeverSideways) {
+    writeLog(records(60));
+    CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+    ASSERT_TRUE(log.Create(0));
+    log.window()->show(ui::ShowCommand::Normal);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<QAbstractScrollArea*>(
+        dynamic_cast<ui::QtDialogWindow*>(log.window())->control(IDC_LOG_LIST));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    // A sideways bar would cover the last row and scroll the items off their columns.
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(DialogTest, ReviewAndLogOpenRightAndBelowTheCentreAndCloseWithEitherKey) {
