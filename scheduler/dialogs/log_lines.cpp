@@ -71,7 +71,13 @@ LogLoad loadLog(const std::string& path, std::size_t limitBytes) {
 }
 
 Status clearLog(const std::string& path) {
-    return files::writeFileAtomically(path, "");
+    // Emptied in place rather than replaced, so the file keeps its mode and its other names.
+    auto file = files::createForWriting(path, files::kPrivateFileMode);
+    if (!file)
+        return file.error();
+    if (file->close() != 0)
+        return Error::fromErrno(errno, path);
+    return {};
 }
 
 } // namespace tarv

@@ -102,11 +102,28 @@ TEST(LogLines, ClearEmptiesTheFileAndKeepsIt) {
     std::string text = record("Backup", "b");
     test::writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
     ASSERT_EQ(loadLog(path).log.entryCount(), 1u);
+    // The same file is emptied in place: its other names, its mode and whoever holds it open
+    // see the empty log.
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    std::string otherName = directory.file("tarvex.log.link");
+    ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
     ASSERT_TRUE(clearLog(path).ok());
     EXPECT_EQ(test::readText(path), "");
+    EXPECT_EQ(test::readText(otherName), "");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
     LogLoad load = loadLog(path);
     EXPECT_FALSE(load.failure);
     EXPECT_EQ(load.log.entryCount(), 0u);
+
+    // A log that went meanwhile is made anew, empty.
+    std::string gone = directory.file("gone.log");
+    ASSERT_TRUE(clearLog(gone).ok());
+    EXPECT_EQ(test::readText(gone), "");
 }
 
 } // namespace
