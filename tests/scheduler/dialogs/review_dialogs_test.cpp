@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <filesystem>
@@ -426,6 +427,21 @@ TEST_F(DialogTest, CalendarShowsTheMonthAndOkAtOnceGivesDayOne) {
         EXPECT_EQ(w.text(158), "31");
         for (int cell : {122, 127, 159, 163})
             EXPECT_EQ(w.text(cell), "") << cell;
+        // The header is centred; the day cells are plain read-only edits.
+        auto& qtWindow = dynamic_cast<ui::QtDialogWindow&>(w);
+        for (int id = IDC_CAL_FIRST_CELL; id <= IDC_CAL_HEADER; ++id) {
+            if (id > IDC_CAL_LAST_CELL && id < IDC_CAL_HEADER)
+                continue;
+            auto* edit = qobject_cast<QLineEdit*>(qtWindow.control(id));
+            if (!edit) {
+                ADD_FAILURE() << id << " is no edit";
+                continue;
+            }
+            EXPECT_TRUE(edit->isReadOnly()) << id;
+            EXPECT_EQ(edit->alignment() & Qt::AlignHorizontal_Mask,
+                      id == IDC_CAL_HEADER ? Qt::AlignHCenter : Qt::AlignLeft)
+                << id;
+        }
         w.click(ui::IDOK);
         return -1;
     });
