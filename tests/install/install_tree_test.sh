@@ -72,7 +72,10 @@ for file in "$tree"/bin/* "$tree/$libdir"/*.so*; do
         [[ "$(realpath "$library")" == "$tree/$libdir/"* ]] || fail "$(basename "$file") loads $library"
     done < <(ldd "$file" | sed -n 's/^\s*libtarv[^ ]* => \([^ ]*\) .*/\1/p')
 done
-ldd "$tree/bin/tarvex" | grep -q "libtarvplatform.so => $tree/bin/../$libdir/" || fail "tarvex does not load the tree's own libraries"
+# Output is read whole before grep -q looks at it: grep leaving the pipe at its first match would
+# end the writer with SIGPIPE, and pipefail would take that for a failed check.
+libraries=$(ldd "$tree/bin/tarvex")
+grep -q "libtarvplatform.so => $tree/bin/../$libdir/" <<<"$libraries" || fail "tarvex does not load the tree's own libraries"
 
 # Every page the help links to is there.
 help="$tree/share/tarvex/help"
@@ -95,7 +98,8 @@ for program in "$tree"/bin/*; do
     name=$(basename "$program")
     version=$(env -u DISPLAY timeout 10 "$program" --version) || fail "$name --version failed"
     [[ "$version" == "$name "*"1.05" ]] || fail "$name --version said '$version'"
-    env -u DISPLAY timeout 10 "$program" --help | grep -q "^Usage: $name" || fail "$name --help shows no usage"
+    usage=$(env -u DISPLAY timeout 10 "$program" --help) || fail "$name --help failed"
+    grep -q "^Usage: $name" <<<"$usage" || fail "$name --help shows no usage"
     [ -e "$tree/share/man/man1/$name.1.gz" ] || fail "$name has no man page"
 done
 
