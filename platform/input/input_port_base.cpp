@@ -103,6 +103,9 @@ AsyncKeyState InputPortBase::asyncKeyState(std::uint8_t virtualKey) {
 }
 
 void InputPortBase::beginSystemModal() {
+    // The box may come from inside a playback step: what the step injected goes out before the
+    // box waits for its answer.
+    flushInjected();
     callNewest(HookKind::JournalRecord, HC_SYSMODALON, 0, 0);
     callNewest(HookKind::JournalPlayback, HC_SYSMODALON, 0, 0);
 }
@@ -168,31 +171,61 @@ void InputPortBase::cancelPlaybackWait() {
 }
 
 // The system's side of journal playback: ask for the next event, and when its delay has not
-// passed wait and ask again; then inject it and report it played.
+// passed wait and ask again; then inject it and report it played. Events due together go out as
+// one batch with one flush, and the loop gets its turn after each batch.
 void InputPortBase::playbackStep() {
-    if (!playbackHookInstalled() || m_waitTimer != 0)
+    if (!playbackHookInstalled() || m_waitTimer != 0 || m_stepping)
         return;
-    EventMsg event{};
-    LResult delay = callNewest(HookKind::JournalPlayback, HC_GETNEXT, 0, reinterpret_cast<LParam>(&event));
-    if (!playbackHookInstalled())
-        return;
-    if (delay > 0) {
-        std::weak_ptr<bool> alive = m_alive;
-        m_waitTimer =
-            m_loop.startTimer(static_cast<std::uint32_t>(delay), TimerMode::SingleShot, [this, alive] {
-                if (alive.expired())
-                    return;
-                m_waitTimer = 0;
-                playbackStep();
-            });
-        return;
+    m_stepping = true;
+    m_batch.clear();
+    bool yield = true;
+    for (int count = 0; count < kPlaybackBatch; ++count) {
+        EventMsg event{};
+        // Read before the hook reads its tick: the wait then ends at or before the moment the
+        // tick reaches the event's, never after it, and the hook is asked again.
+        const std::chrono::nanoseconds asked = m_clock.monotonicTime();
+        LResult delay =
+            callNewest(HookKind::JournalPlayback, HC_GETNEXT, 0, reinterpret_cast<LParam>(&event));
+        if (!playbackHookInstalled()) {
+            yield = false;
+            break;
+        }
+        if (delay > 0) {
+            waitForTick(asked, delay);
+            yield = false;
+            break;
+        }
+        inject(event);
+        m_batch.push_back(event);
+        callNewest(HookKind::JournalPlayback, HC_SKIP, 0, 0);
+        if (!playbackHookInstalled() || m_waitTimer != 0) {
+            yield = false;
+            break;
+        }
     }
-    inject(event);
-    if (m_observer)
-        m_observer(event);
-    callNewest(HookKind::JournalPlayback, HC_SKIP, 0, 0);
-    if (playbackHookInstalled())
+    if (!m_batch.empty())
+        flushInjected();
+    if (m_observer) {
+        for (const EventMsg& played : m_batch)
+            m_observer(played);
+    }
+    m_stepping = false;
+    if (yield && playbackHookInstalled())
         schedulePlaybackStep();
+}
+
+// The tick that was current when the hook was asked began at a whole millisecond of the
+// monotonic clock; the event is due delay ticks after that, to the nanosecond.
+void InputPortBase::waitForTick(std::chrono::nanoseconds asked, LResult delay) {
+    using namespace std::chrono;
+    const nanoseconds due = floor<milliseconds>(asked) + milliseconds(delay);
+    std::weak_ptr<bool> alive = m_alive;
+    m_waitTimer = m_loop.startTimerAt(due, [this, alive] {
+        if (alive.expired())
+            return;
+        m_waitTimer = 0;
+        playbackStep();
+    });
 }
 
 } // namespace tarv

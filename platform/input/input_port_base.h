@@ -7,6 +7,7 @@
 #include "platform/input/input_port.h"
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,8 +55,10 @@ class InputPortBase : public InputPort {
     EventLoop& loop() const { return m_loop; }
     Clock& clock() const { return m_clock; }
 
-    // Puts one played-back event into the display's input.
+    // Puts one played-back event into the display's input; flushInjected() then sends what
+    // inject() may have kept back, once for the events due together.
     virtual void inject(const EventMsg& event) = 0;
+    virtual void flushInjected() {}
     // Called when the playback procedure goes away, so the backend can undo temporary state.
     virtual void playbackStopped() {}
     // Called after any hook was installed or removed.
@@ -72,6 +75,7 @@ class InputPortBase : public InputPort {
     LResult callNewest(HookKind kind, int code, WParam wParam, LParam lParam);
     void schedulePlaybackStep();
     void playbackStep();
+    void waitForTick(std::chrono::nanoseconds asked, LResult delay);
     void cancelPlaybackWait();
 
     EventLoop& m_loop;
@@ -80,7 +84,13 @@ class InputPortBase : public InputPort {
     HookHandle m_nextHandle = 1;
     std::array<bool, 256> m_down{};
     std::array<bool, 256> m_pressed{};
+    // Events injected in one step before the loop gets its turn again.
+    static constexpr int kPlaybackBatch = 256;
     bool m_stepPosted = false;
+    // A hook procedure may run a loop of its own (a box) inside a step; that loop must not
+    // start another step meanwhile.
+    bool m_stepping = false;
+    std::vector<EventMsg> m_batch;
     EventLoop::TimerId m_waitTimer = 0;
     std::function<void(const EventMsg&)> m_observer;
     std::shared_ptr<bool> m_alive; // lets posted work outlive the port safely

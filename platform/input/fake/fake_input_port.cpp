@@ -43,10 +43,16 @@ bool FakeInputPort::grabKey(std::uint8_t virtualKey) {
 }
 
 void FakeInputPort::inject(const EventMsg& event) {
-    m_injections.push_back(Injection{event, clock().tickCount()});
+    m_injections.push_back(Injection{event, clock().tickCount(), clock().monotonicTime(), 0});
     m_application.push_back(event);
     // A display server shows injected events to its recorders too.
     deliverInput(event, InputOrigin::Injected);
+}
+
+void FakeInputPort::flushInjected() {
+    ++m_flushes;
+    for (auto it = m_injections.rbegin(); it != m_injections.rend() && it->flush == 0; ++it)
+        it->flush = m_flushes;
 }
 
 void FakeInputPort::clearCaptures() {

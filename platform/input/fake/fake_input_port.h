@@ -5,6 +5,7 @@
 #include "platform/core/fake/virtual_time.h"
 #include "platform/input/input_port_base.h"
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -15,8 +16,10 @@ namespace tarv::fake {
 class FakeInputPort final : public InputPortBase {
   public:
     struct Injection {
-        EventMsg event;     // as the playback procedure handed it out
-        std::uint32_t tick; // the tick at which it was injected
+        EventMsg event;                 // as the playback procedure handed it out
+        std::uint32_t tick;             // the tick at which it was injected
+        std::chrono::nanoseconds at{0}; // the monotonic clock then
+        int flush = 0;                  // the flush that sent it; 0 while not yet sent
     };
 
     // User input and injections are stamped with the loop's clock.
@@ -38,6 +41,7 @@ class FakeInputPort final : public InputPortBase {
     const std::vector<int>& beeps() const { return m_beeps; }
     const std::set<std::uint8_t>& grabbedKeys() const { return m_grabs; }
     int playbackStops() const { return m_playbackStops; }
+    int flushes() const { return m_flushes; }
     void clearCaptures();
 
     void beep(int alert) override { m_beeps.push_back(alert); }
@@ -54,6 +58,7 @@ class FakeInputPort final : public InputPortBase {
 
   protected:
     void inject(const EventMsg& event) override;
+    void flushInjected() override;
     void playbackStopped() override { ++m_playbackStops; }
 
   private:
@@ -63,6 +68,7 @@ class FakeInputPort final : public InputPortBase {
     std::set<std::uint8_t> m_grabs;
     int m_playbackStops = 0;
     std::string m_unavailable;
+    int m_flushes = 0;
 };
 
 } // namespace tarv::fake

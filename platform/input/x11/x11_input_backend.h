@@ -43,6 +43,7 @@ class X11InputPort final : public InputPortBase {
 
   protected:
     void inject(const EventMsg& event) override;
+    void flushInjected() override;
     void playbackStopped() override;
     void hooksChanged() override;
 

@@ -361,9 +361,12 @@ void X11InputPort::inject(const EventMsg& event) {
             XTestFakeButtonEvent(m_control, button, press ? True : False, CurrentTime);
             noteInjected(press ? ButtonPress : ButtonRelease, static_cast<std::uint8_t>(button));
         }
-    } else {
-        return; // null events and command records put nothing into the display
     }
+    // Null events and command records put nothing into the display.
+}
+
+// One write for the events of a step: the server takes them in the order they were queued.
+void X11InputPort::flushInjected() {
     XFlush(m_control);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace tarv {
@@ -62,6 +63,58 @@ TEST_F(InputPortTest, PlaybackWaitsAsksAgainInjectsAndStopsWhenTheHookGoes) {
     // Each event is asked for once when due and once more after each wait.
     EXPECT_EQ(source.getNextCalls, 5);
     EXPECT_EQ(m_loop.activeTimers(), 0u);
+}
+
+// The hook answers whole ticks counted from a tick already under way; the wait must end when
+// the tick reaches the event's, not a whole delay after the moment of asking.
+TEST_F(InputPortTest, APlaybackWaitEndsAtTheMomentItsTickBegins) {
+    using namespace std::chrono;
+    for (nanoseconds phase : {nanoseconds(0), nanoseconds(300000), nanoseconds(999999)}) {
+        fake::VirtualEventLoop loop;
+        fake::FakeInputPort port{loop};
+        loop.clock().setTickCount(5000);
+        loop.advance(phase);
+        TimedSource source{
+            {{5000, key(WM_KEYDOWN, 'A')}, {5003, key(WM_KEYUP, 'A')}, {5010, key(WM_KEYDOWN, 'B')}}};
+        source.port = &port;
+        source.clock = &loop.clock();
+        source.hook = port.installJournalPlaybackHook(
+            [&source](int code, WParam, EventMsg* event) { return source(code, event); });
+        loop.advance(milliseconds(20));
+        std::vector<nanoseconds> at;
+        for (const auto& injection : port.injections())
+            at.push_back(injection.at);
+        const std::vector<nanoseconds> expected = {milliseconds(5000) + phase, milliseconds(5003),
+                                                   milliseconds(5010)};
+        EXPECT_EQ(at, expected) << "asked " << phase.count() << " ns into the tick";
+    }
+}
+
+// Events due at once go out in batches, one flush each, and the loop turns between batches so
+// that it never stops serving everything else for long.
+TEST_F(InputPortTest, EventsDueTogetherGoOutInOneFlushPerBatch) {
+    TimedSource source;
+    for (int i = 0; i < 600; ++i)
+        source.events.push_back({0, key(i % 2 ? WM_KEYUP : WM_KEYDOWN, 'A')});
+    source.events.push_back({5, key(WM_KEYDOWN, 'B')});
+    source.events.push_back({5, key(WM_KEYUP, 'B')});
+    source.port = &m_port;
+    source.clock = &m_loop.clock();
+    source.hook = m_port.installJournalPlaybackHook(
+        [&source](int code, WParam, EventMsg* event) { return source(code, event); });
+    std::size_t injectedWhenPostedWorkRan = 0;
+    m_loop.post([&] { injectedWhenPostedWorkRan = m_port.injections().size(); });
+    m_loop.advance(10);
+    ASSERT_EQ(m_port.injections().size(), 602u);
+    std::vector<int> flushOf;
+    for (const auto& injection : m_port.injections())
+        flushOf.push_back(injection.flush);
+    std::vector<int> expected(602);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i < 256 ? 1 : i < 512 ? 2 : i < 600 ? 3 : 4;
+    EXPECT_EQ(flushOf, expected);
+    EXPECT_EQ(m_port.flushes(), 4);
+    EXPECT_EQ(injectedWhenPostedWorkRan, 256u);
 }
 
 TEST_F(InputPortTest, RemovingThePlaybackHookDuringAWaitCancelsIt) {
