@@ -96,6 +96,10 @@ void Ui::setBusyCursor(bool) {}
 
 void Ui::processEvents() {}
 
+Hwnd Ui::windowOfDesktop(std::uint64_t) {
+    return 0;
+}
+
 int StderrUi::messageBox(const MessageBox& box) {
     std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
     return box.defaultId();

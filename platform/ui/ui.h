@@ -5,6 +5,7 @@
 
 #include "platform/core/types.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,9 @@ class Ui {
 
     // The window's menu bar (window_menu.h); null when it has none, as a foreign window has not.
     virtual std::unique_ptr<Menu> windowMenu(Hwnd window);
+    // The handle of this program's window that the desktop knows by that id (the shell port's
+    // ShellWindow); 0 for none, and for a window of another program, which has no handle here.
+    virtual Hwnd windowOfDesktop(std::uint64_t desktopWindow);
 };
 
 // For a program without a desktop: boxes go to stderr and get their default button, no dialog

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     MacroFileSave macroFileSave(recorder);
     tarv::TarvhookMacroLibrary macroLibrary;
     tarv::MacroControl macroControl(
-        tarv::theBaseData, macroLibrary, *shell, loop,
+        tarv::theBaseData, macroLibrary, *shell, ui, loop,
         [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
     tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);
     tarv::EventFile eventFile(tarv::theBaseData);

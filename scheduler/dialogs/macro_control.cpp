@@ -21,9 +21,10 @@ std::string quoted(const std::string& text) {
 
 } // namespace
 
-MacroControl::MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, EventLoop& loop,
+MacroControl::MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, ui::Ui& ui, EventLoop& loop,
                            Diagnostic diagnostic)
-    : m_data(data), m_library(library), m_shell(shell), m_loop(loop), m_diagnostic(std::move(diagnostic)) {}
+    : m_data(data), m_library(library), m_shell(shell), m_ui(ui), m_loop(loop),
+      m_diagnostic(std::move(diagnostic)) {}
 
 MacroControl::~MacroControl() {
     for (auto& [id, wait] : m_waits)
@@ -79,8 +80,8 @@ PlayOutcome MacroControl::play(std::uint16_t macro, ShellWindow target, Hwnd not
     request.showStopped = 0;
     request.notifyWnd = notifyWindow;
     request.notifyMsg = WM_RECORDER_NOTIFY;
-    // Foreign windows have no handle of ours; the DDE commands that address the target see none.
-    request.targetWnd = 0;
+    // A foreign window has no handle here, so a DDE paste into it finds no menu to use.
+    request.targetWnd = m_ui.windowOfDesktop(m_shell.activeWindow());
     if (m_library.recorder(REC_PLAY, request) != RS_OK)
         return PlayOutcome::Refused;
     if (carriedOutAtOnce(request.kindPlayed))

@@ -6,6 +6,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/types.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/ui.h"
 #include "scheduler/dialogs/macro_library.h"
 #include "scheduler/engine/event_actions.h"
 
@@ -38,7 +39,8 @@ class MacroControl final : public EventMacroPlayer {
     // Lines for the program's diagnostic log (standard error).
     using Diagnostic = std::function<void(const std::string& line)>;
 
-    MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, EventLoop& loop,
+    // The ui names the program's own windows, which DDE macros can paste into.
+    MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, ui::Ui& ui, EventLoop& loop,
                  Diagnostic diagnostic);
     ~MacroControl() override;
     MacroControl(const MacroControl&) = delete;
@@ -58,7 +60,8 @@ class MacroControl final : public EventMacroPlayer {
     void recordingStopped();
     std::uint16_t recordingMacro() const { return m_recordingMacro; }
 
-    // The play request into the window, with the mouse offset of its client area.
+    // The play request into the window, with the mouse offset of its client area. The window
+    // active now is the one a DDE macro pastes into: a window of this program, or none.
     PlayOutcome play(std::uint16_t macro, ShellWindow target, Hwnd notifyWindow);
     // Into the window active now.
     PlayOutcome playIntoActiveWindow(std::uint16_t macro, Hwnd notifyWindow);
@@ -90,6 +93,7 @@ class MacroControl final : public EventMacroPlayer {
     CBaseData& m_data;
     MacroLibrary& m_library;
     Shell& m_shell;
+    ui::Ui& m_ui;
     EventLoop& m_loop;
     Diagnostic m_diagnostic;
     std::uint16_t m_recordingMacro = 0;

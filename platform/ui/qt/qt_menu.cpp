@@ -87,6 +87,17 @@ QWidget* qtWidgetOfWindow(Hwnd window) {
     return nullptr;
 }
 
+Hwnd qtWindowOfDesktop(std::uint64_t desktopWindow) {
+    if (!desktopWindow || !QApplication::instance())
+        return 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        // internalWinId, not winId: asking must not make a native window for a widget never shown.
+        if (static_cast<std::uint64_t>(widget->internalWinId()) == desktopWindow)
+            return static_cast<Hwnd>(widget->property(kWindowHandleProperty).toUInt());
+    }
+    return 0;
+}
+
 std::unique_ptr<Menu> qtWindowMenu(QWidget* window) {
     if (!window)
         return nullptr;

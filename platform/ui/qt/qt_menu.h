@@ -4,6 +4,8 @@
 
 #include "platform/ui/window_menu.h"
 
+#include <cstdint>
+
 class QWidget;
 
 namespace tarv::ui {
@@ -14,6 +16,9 @@ inline constexpr const char* kWindowHandleProperty = "tarvexWindowHandle";
 
 // The top-level widget carrying the handle, or null.
 QWidget* qtWidgetOfWindow(Hwnd window);
+// The handle a top-level widget of any ui of the process carries, found by the id its native
+// window has on the desktop; 0 when none has it.
+Hwnd qtWindowOfDesktop(std::uint64_t desktopWindow);
 // The widget's menu bar; null when it has none or an empty one.
 std::unique_ptr<Menu> qtWindowMenu(QWidget* window);
 

@@ -276,4 +276,8 @@ std::unique_ptr<Menu> QtUi::windowMenu(Hwnd window) {
     return qtWindowMenu(widget ? widget : qtWidgetOfWindow(window));
 }
 
+Hwnd QtUi::windowOfDesktop(std::uint64_t desktopWindow) {
+    return qtWindowOfDesktop(desktopWindow);
+}
+
 } // namespace tarv::ui

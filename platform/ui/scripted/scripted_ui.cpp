@@ -112,4 +112,17 @@ std::unique_ptr<Menu> ScriptedUi::windowMenu(Hwnd window) {
     return m_dialogBackend ? m_dialogBackend->windowMenu(window) : nullptr;
 }
 
+void ScriptedUi::setDesktopWindow(std::uint64_t desktopWindow, Hwnd window) {
+    if (window)
+        m_desktopWindows[desktopWindow] = window;
+    else
+        m_desktopWindows.erase(desktopWindow);
+}
+
+Hwnd ScriptedUi::windowOfDesktop(std::uint64_t desktopWindow) {
+    if (auto found = m_desktopWindows.find(desktopWindow); found != m_desktopWindows.end())
+        return found->second;
+    return m_dialogBackend ? m_dialogBackend->windowOfDesktop(desktopWindow) : 0;
+}
+
 } // namespace tarv::ui

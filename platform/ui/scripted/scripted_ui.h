@@ -7,6 +7,7 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/window_menu.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -66,6 +67,11 @@ class ScriptedUi final : public Ui {
     void setWindowMenu(Hwnd window, const std::vector<MenuItem>* items);
     std::unique_ptr<Menu> windowMenu(Hwnd window) override;
 
+    // Names a window of the program by its desktop id (0 handle: a foreign window again).
+    // Ids not named here ask the dialog backend.
+    void setDesktopWindow(std::uint64_t desktopWindow, Hwnd window);
+    Hwnd windowOfDesktop(std::uint64_t desktopWindow) override;
+
   private:
     Ui* m_dialogBackend;
     std::deque<int> m_answers;
@@ -82,6 +88,7 @@ class ScriptedUi final : public Ui {
     bool m_busy = false;
     std::function<void()> m_onProcessEvents;
     std::map<Hwnd, const std::vector<MenuItem>*> m_menus;
+    std::map<std::uint64_t, Hwnd> m_desktopWindows;
 };
 
 } // namespace tarv::ui

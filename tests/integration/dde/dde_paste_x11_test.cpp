@@ -1,8 +1,10 @@
 // _ddePaste into a real Qt window on a real X display: the text goes on the CLIPBOARD selection
-// where any X client reads it, and the window's own Edit > Paste command is posted to it.
+// where any X client reads it, and the window's own Edit > Paste command is posted to it. The
+// window is found as a play request finds it: the desktop's active window, named by the ui.
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/dde/fake/fake_dde_network.h"
+#include "platform/shell/x11/x11_shell.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "platform/ui/window_menu.h"
 #include "recorder/dde/dde_script_player.h"
@@ -72,9 +74,13 @@ class DdePasteX11Test : public ::testing::Test {
         hwnd = registerWindow(editor);
         qtUi->registerWidget(hwnd, &window);
         window.show();
+        desktop = X11Shell::connect(*loop);
+        ASSERT_TRUE(desktop);
+        ASSERT_TRUE(activate(window.winId()));
     }
 
     void TearDown() override {
+        desktop.reset();
         qtUi->unregisterWidget(hwnd);
         unregisterWindow(hwnd);
         attachMessageLoop(nullptr);
@@ -84,10 +90,19 @@ class DdePasteX11Test : public ::testing::Test {
     // script posted has arrived by then.
     void runScript(std::string_view script) {
         editor.synced = false;
-        player->runScript(script, hwnd);
+        player->runScript(script, qtUi->windowOfDesktop(desktop->activeWindow()));
         postMessage(hwnd, kSync, 0, 0);
         ASSERT_TRUE(waitUntil([&] { return editor.synced; },
                               [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100); }));
+    }
+
+    // Brings the window forward as the window manager does it for a user, and tells when it is.
+    bool activate(ShellWindow target) {
+        std::optional<bool> activated;
+        desktop->bringForward(target, [&](bool done) { activated = done; });
+        return waitUntil([&] { return activated.has_value(); },
+                         [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100); }) &&
+               *activated;
     }
 
     std::string clipboardSeenByAnotherClient() {
@@ -101,6 +116,7 @@ class DdePasteX11Test : public ::testing::Test {
     static QApplication* app;
     std::unique_ptr<QtEventLoop> loop;
     std::unique_ptr<ui::QtUi> qtUi;
+    std::unique_ptr<X11Shell> desktop;
     dde::fake::FakeDdeNetwork network;
     dde::Service server{"Server"};
     std::string answer = "pasted text";
@@ -126,6 +142,20 @@ TEST_F(DdePasteX11Test, ADisabledPasteIsNotPostedButTheTextIsOnTheClipboard) {
     runScript("_ddeRequest Server T I _ddePaste");
     EXPECT_TRUE(editor.commands.empty());
     EXPECT_EQ(clipboardSeenByAnotherClient(), "second text");
+}
+
+TEST_F(DdePasteX11Test, OnlyTheProgramsOwnActiveWindowHasAHandle) {
+    EXPECT_EQ(qtUi->windowOfDesktop(desktop->activeWindow()), hwnd);
+    // A window of the program that never took a handle stands for one of another program: a
+    // play request made while it is active names no window, and the paste reaches nobody.
+    QMainWindow other;
+    other.setWindowTitle("no handle");
+    other.show();
+    ASSERT_TRUE(activate(other.winId()));
+    EXPECT_EQ(qtUi->windowOfDesktop(desktop->activeWindow()), 0);
+    runScript("_ddeRequest Server T I _ddePaste");
+    EXPECT_TRUE(editor.commands.empty());
+    EXPECT_EQ(qtUi->windowOfDesktop(0), 0);
 }
 
 } // namespace

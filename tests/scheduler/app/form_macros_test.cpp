@@ -33,7 +33,7 @@ class FormMacrosTest : public FormTest {
     ScratchDirectory scratch;
     FakeMacroLibrary library;
     fake::FakeShell shell;
-    MacroControl control{theBaseData, library, shell, loop, nullptr};
+    MacroControl control{theBaseData, library, shell, boxes, loop, nullptr};
     PasswordKeeper keeper;
 };
 

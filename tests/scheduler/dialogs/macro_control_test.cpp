@@ -4,6 +4,7 @@
 
 #include "platform/core/fake/virtual_time.h"
 #include "platform/shell/fake/fake_shell.h"
+#include "platform/ui/scripted/scripted_ui.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/macro_flags.h"
 #include "tests/scheduler/dialogs/fake_macro_library.h"
@@ -58,9 +59,10 @@ class MacroControlTest : public ::testing::Test {
     CBaseData data;
     FakeMacroLibrary library;
     fake::FakeShell shell;
+    ui::ScriptedUi ui;
     std::vector<std::string> diagnostics;
-    MacroControl control{data, library, shell, loop,
-                         [this](const std::string& line) { diagnostics.push_back(line); }};
+    MacroControl control{data, library, shell,
+                         ui,   loop,    [this](const std::string& line) { diagnostics.push_back(line); }};
 };
 
 TEST_F(MacroControlTest, RecordingStartsKeysOnlyAndStopsWithTheSameNumber) {
@@ -143,6 +145,39 @@ TEST_F(MacroControlTest, PlayRequestsAndWhatTheKindPlayedMeans) {
     setMacroPlaying(false);
     EXPECT_EQ(control.play(0, 302, kNotify), PlayOutcome::Refused) << "macro 0 has nothing to play";
     EXPECT_TRUE(library.calls.empty());
+}
+
+// The request names the window active when it is built, as the DDE paste addresses it: one of
+// the program's own windows by its handle, anything else as none.
+TEST_F(MacroControlTest, ThePlayRequestNamesTheActiveWindowOfTheProgram) {
+    constexpr Hwnd kOwnWindow = 0x2A;
+    ui.setDesktopWindow(303, kOwnWindow);
+    shell.addWindow({303, "/usr/bin/tarvex", {1, 2}, false, 79});
+    struct Case {
+        ShellWindow active;
+        ShellWindow target;
+        Hwnd targetWnd;
+    } cases[] = {
+        {303, 303, kOwnWindow}, // the program's window, active
+        {303, 302, kOwnWindow}, // the active one, not the window the mouse offset is taken from
+        {301, 301, 0},          // a foreign window
+        {0, 302, 0},            // nothing active
+    };
+    for (const Case& c : cases) {
+        library.calls.clear();
+        library.answers.push_back({RS_OK, 0, 5});
+        shell.setActiveWindow(c.active);
+        EXPECT_EQ(control.play(6, c.target, kNotify), PlayOutcome::CarriedOut);
+        ASSERT_EQ(library.calls.size(), 1u);
+        EXPECT_EQ(library.calls[0].request.targetWnd, c.targetWnd) << c.active << " " << c.target;
+    }
+
+    library.calls.clear();
+    shell.setActiveWindow(303);
+    addMacro("Paste", 7);
+    control.PlayMacroByName("Paste", kNotify);
+    ASSERT_EQ(library.calls.size(), 1u);
+    EXPECT_EQ(library.calls[0].request.targetWnd, kOwnWindow) << "played by name, too";
 }
 
 TEST_F(MacroControlTest, PlayByNameTakesExactNamesIntoTheActiveWindow) {

@@ -45,7 +45,7 @@ class MacroDialogTest : public ::testing::Test {
   protected:
     explicit MacroDialogTest(MacroLibrary* realLibrary = nullptr)
         : library(realLibrary ? *realLibrary : fakeLibrary),
-          control(data, library, shell, loop,
+          control(data, library, shell, boxes, loop,
                   [this](const std::string& line) { diagnostics.push_back(line); }) {
         offscreenApp();
         attachMessageLoop(&loop);
