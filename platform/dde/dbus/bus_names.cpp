@@ -10,6 +10,11 @@ constexpr std::size_t kMaxBusName = 255;
 Result<std::string> busNameOf(std::string_view service) {
     if (service.empty())
         return Error::withMessage("a service needs a name");
+    // Clients take such a name for a bus name of its own (the gateway): a server under it
+    // would start and never be reached.
+    if (isBusName(service))
+        return Error::withMessage("the service name \"" + std::string(service) +
+                                  "\" has a dot, which makes it a bus name of its own");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name(kBusNamePrefix);
     for (std::size_t i = 0; i < service.size(); ++i) {

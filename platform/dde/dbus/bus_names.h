@@ -21,6 +21,7 @@ inline constexpr std::string_view kFailedError = "org.tarvex.Dde1.Error.Failed";
 // The bus name of a service. ASCII letters become lower case (names match without regard to
 // case), digits stay except at the start, "-" stays, and every other byte becomes "_" and two
 // lower-case hex digits: "PROGMAN" -> "org.tarvex.dde.progman", "My App" -> "...my_20app".
+// A name with a dot has none: clients go to that bus name itself.
 Result<std::string> busNameOf(std::string_view service);
 
 // A service name with a dot names an existing bus service directly (the gateway).

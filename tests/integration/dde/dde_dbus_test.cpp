@@ -151,6 +151,11 @@ TEST_F(DdeDbusTest, OnlyOneProgramServesAService) {
     ASSERT_TRUE(served.ok()) << served.error().message;
     EXPECT_EQ((*served)->busName(), "org.tarvex.dde.other_20service");
     EXPECT_TRUE((*served)->isConnected());
+    Service dotted("Other.Service");
+    auto unreachable = dbus::DdeServer::start(loop, dotted);
+    ASSERT_FALSE(unreachable.ok()) << "clients would look for the bus name Other.Service";
+    EXPECT_EQ(unreachable.error().message,
+              "the service name \"Other.Service\" has a dot, which makes it a bus name of its own");
 }
 
 TEST_F(DdeDbusTest, TheGatewayReadsPropertiesOfABusServiceAsText) {

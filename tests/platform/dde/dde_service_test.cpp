@@ -64,6 +64,10 @@ TEST(DdeBusNames, ServicesBecomeOneValidNameElement) {
     EXPECT_FALSE(dbus::busNameOf("").ok());
     EXPECT_TRUE(dbus::isBusName("org.mpris.MediaPlayer2.vlc"));
     EXPECT_FALSE(dbus::isBusName("PROGMAN"));
+    for (const char* dotted : {"My.App", ".", "org.mpris.MediaPlayer2.vlc"}) {
+        EXPECT_TRUE(dbus::isBusName(dotted)) << dotted;
+        EXPECT_FALSE(dbus::busNameOf(dotted).ok()) << dotted << ": no server could be reached under it";
+    }
 }
 
 TEST(DdeBusNames, NamesLongerThanTheBusTakesAreRefused) {
