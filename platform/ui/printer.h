@@ -20,8 +20,8 @@ class PrinterDevice {
     virtual int textWidth(std::string_view text) const = 0;
     virtual int textHeight(std::string_view text) const = 0;
 
-    // False when the printer refuses the job.
-    virtual bool startDocument(std::string_view name) = 0;
+    // An error, saying why, when the job cannot be started; nothing is printed then.
+    [[nodiscard]] virtual Status startDocument(std::string_view name) = 0;
     // The painter for the next page; the first call opens the first page.
     virtual Painter& startPage() = 0;
     virtual void endPage() = 0;

@@ -127,8 +127,12 @@ void CLogFileDlg::Print() {
     metrics.lineHeight = device->textHeight("Event Title");
     metrics.textWidth = [&device](std::string_view text) { return device->textWidth(text); };
     std::vector<PrintedPage> pages = layoutLogPages(m_log, metrics, printDateText(m_clock.now()));
-    if (!device->startDocument(kPrintJobName))
+    // Said rather than left silent: a job that never started looks to the user like a print
+    // still on its way.
+    if (Status started = device->startDocument(kPrintJobName); !started) {
+        MessageBox(started.error().message + ".", kAppTitle, ui::MB_OK | ui::MB_ICONSTOP);
         return;
+    }
     for (const PrintedPage& page : pages) {
         ui::Painter& painter = device->startPage();
         const ui::Rect box = painter.clipBox();

@@ -53,13 +53,17 @@ class QtPrinterDevice final : public PrinterDevice {
     int textWidth(std::string_view text) const override { return metrics().horizontalAdvance(toQt(text)); }
     int textHeight(std::string_view) const override { return metrics().height(); }
 
-    bool startDocument(std::string_view name) override {
+    Status startDocument(std::string_view name) override {
         m_printer->setDocName(toQt(name));
-        if (!m_painter.begin(m_printer.get()))
-            return false;
+        if (!m_painter.begin(m_printer.get())) {
+            if (m_destination == Destination::PdfFile)
+                return Error::withMessage("Cannot write the file " +
+                                          m_printer->outputFileName().toStdString());
+            return Error::withMessage("The printer refused the print job");
+        }
         m_painter.setFont(m_font);
         m_painter.setPen(Qt::black);
-        return true;
+        return {};
     }
 
     Painter& startPage() override {

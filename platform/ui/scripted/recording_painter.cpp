@@ -35,10 +35,12 @@ class RecordingDevice final : public PrinterDevice {
     int textWidth(std::string_view text) const override { return static_cast<int>(text.size()) * 20; }
     int textHeight(std::string_view) const override { return 50; }
 
-    bool startDocument(std::string_view name) override {
+    Status startDocument(std::string_view name) override {
         m_job.name = std::string(name);
         m_job.started = !m_job.refuse;
-        return m_job.started;
+        if (!m_job.started)
+            return Error::withMessage("The printer refused the print job");
+        return {};
     }
     Painter& startPage() override {
         m_job.pages.emplace_back(Rect{0, 0, m_job.pageWidth, 3300}, 20, 50);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace tarv;
 using tarv::test::GreyPage;
 
@@ -32,10 +34,15 @@ class PrintPdfTest : public ::testing::Test {
         loop.clock().setNow(test::localMoment(1995, 7, 14, 9, 0));
     }
 
+    void writeLogOf(const std::string& logText) {
+        test::writeBytes(directory.file("tarvex.log"),
+                         std::vector<std::uint8_t>(logText.begin(), logText.end()));
+    }
+
     // Prints the log text at the resolution; returns the PDF's path and the line height H.
     std::pair<std::string, int> print(const std::string& logText, int dotsPerInch) {
         std::string logPath = directory.file("tarvex.log");
-        test::writeBytes(logPath, std::vector<std::uint8_t>(logText.begin(), logText.end()));
+        writeLogOf(logText);
         std::string pdf = directory.file("log" + std::to_string(++m_printed) + ".pdf");
         ui::QtPrinter printer("pdf:" + pdf, dotsPerInch);
         int lineHeight = printer.openDefaultPrinter()->textHeight("Event Title");
@@ -121,6 +128,32 @@ TEST_F(PrintPdfTest, AColumnIsCutWhereTheNextOneStarts) {
     EXPECT_FALSE(page.hasInk(901, 8 * h, 1695, 9 * h))
         << "and no further: ink at " << page.firstInkColumn(901, 8 * h, 1695, 9 * h);
     expectTextStartsAt(page, 1700, 8 * h, 9 * h, 300, "date");
+}
+
+TEST_F(PrintPdfTest, APdfSettingWithoutAPathIsNoPrinterAndAFileThatCannotBeMadeIsReported) {
+    writeLogOf(records(2));
+    const std::string unwritable = directory.file("no-such-directory/log.pdf");
+    struct Case {
+        std::string setting;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pdf:", "Cannot find the printer device."},
+        {"pdf:" + unwritable, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        boxes.clearBoxes();
+        ui::QtPrinter printer(c.setting);
+        CLogFileDlg log(boxes, &printer, loop.clock(), directory.file("tarvex.log"));
+        ASSERT_TRUE(log.Create(0));
+        log.window()->click(res::IDC_LOG_PRINT);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        const std::string expected = c.message ? c.message : "Cannot write the file " + unwritable + ".";
+        EXPECT_EQ(boxes.boxes()[0].text, expected);
+        EXPECT_EQ(boxes.boxes()[0].caption, "Tarvex Plus For Windows 1.05");
+    }
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
 }
 
 } // namespace

@@ -370,7 +370,7 @@ TEST_F(DialogTest, PrintSendsPagesOfFiftyRowsUnderTheJobName) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(DialogTest, PrintWithoutAPrinterSaysSoAndARefusedJobPrintsNothing) {
+TEST_F(DialogTest, PrintWithoutAPrinterSaysSoAndARefusedJobPrintsNothingButSaysWhy) {
     writeLog(records(2));
     ui::RecordingPrinter absent;
     absent.absent();
@@ -395,7 +395,13 @@ TEST_F(DialogTest, PrintWithoutAPrinterSaysSoAndARefusedJobPrintsNothing) {
     refused.window()->click(IDC_LOG_PRINT);
     ASSERT_EQ(refusing.jobs().size(), 1u);
     EXPECT_TRUE(refusing.jobs()[0].pages.empty());
-    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_FALSE(refusing.jobs()[0].ended);
+    ASSERT_EQ(boxes.boxes().size(), 3u);
+    EXPECT_EQ(boxes.boxes()[2].text, "The printer refused the print job.");
+    EXPECT_EQ(boxes.boxes()[2].caption, kAppCaption);
+    EXPECT_EQ(boxes.boxes()[2].icon(), ui::BoxIcon::Stop);
+    EXPECT_EQ(boxes.boxes()[2].buttons(), ui::BoxButtons::Ok);
+    EXPECT_FALSE(refused.window()->isEnded()) << "the viewer stays open";
 }
 
 TEST_F(DialogTest, AJobThePrintSystemDoesNotTakeAtTheEndIsReported) {
