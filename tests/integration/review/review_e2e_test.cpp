@@ -235,7 +235,7 @@ TEST_F(ReviewSession, TheCalendarsDayAndTheChosenSpecialFunctionReachTheForm) {
     const unsigned cell14 = firstWeekday + 13;
     ASSERT_TRUE(calendar.click(17 + 12 * static_cast<int>(cell14 % 7), 30 + 12 * static_cast<int>(cell14 / 7),
                                12, 12));
-    screenshot("rv12-calendar-picked");
+    screenshot("calendar_day_picked");
     ASSERT_TRUE(run("xdotool key Tab Return"));
     ASSERT_TRUE(waitFor([] { return visibleWindows("Calendar").empty(); })) << "Return is OK";
     const std::string month = formNumber(static_cast<int>(static_cast<unsigned>(shown.month())));
@@ -271,7 +271,7 @@ TEST_F(ReviewSession, TheCalendarsDayAndTheChosenSpecialFunctionReachTheForm) {
     // With the mouse: Restart Computer, then OK.
     const ShownDialog special(openSpecial(), 139, 93);
     ASSERT_TRUE(special.ok());
-    screenshot("rv12-special-exit-windows");
+    screenshot("special_exit_windows");
     ASSERT_TRUE(special.click(34, 30, 71, 10));
     ASSERT_TRUE(special.click(15, 69, 50, 14));
     ASSERT_TRUE(waitFor([] { return visibleWindows("Special Functions").empty(); }));
