@@ -3,6 +3,7 @@
 #include "platform/core/files.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <mspack.h>
 #include <new>
@@ -47,10 +48,16 @@ CopyResult InstallSystem::copyFile(const std::string& from, const std::string& t
     Result<files::FileDescriptor> source = files::openForReading(from);
     if (!source)
         return CopyResult::SourceMissing;
+    struct stat sourceInfo {};
+    if (::fstat(source->get(), &sourceInfo) != 0)
+        return CopyResult::SourceMissing;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
     if (!buffer)
         return CopyResult::NoMemory;
-    Result<files::FileDescriptor> destination = files::createForWriting(to, 0600);
+    // Written beside the old file and renamed over it: a program or library of an earlier
+    // installation that is running keeps its own file, and a destination that is the source
+    // itself is read whole before it is replaced, never cut short first.
+    Result<files::Replacement> destination = files::beginReplacement(to, sourceInfo.st_mode & 0777);
     if (!destination)
         return CopyResult::DestinationFailed;
     for (;;) {
@@ -60,10 +67,13 @@ CopyResult InstallSystem::copyFile(const std::string& from, const std::string& t
             return CopyResult::SourceMissing;
         if (*got == 0)
             break;
-        if (!files::writeAll(destination->get(), buffer.get(), *got))
+        if (!destination->write(std::string_view(buffer.get(), *got)))
             return CopyResult::DestinationFailed;
     }
-    if (!files::copyTimesAndMode(source->get(), destination->get()) || destination->close() != 0)
+    if (!destination->commit())
+        return CopyResult::DestinationFailed;
+    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         return CopyResult::DestinationFailed;
     return CopyResult::Copied;
 }

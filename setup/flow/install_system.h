@@ -27,7 +27,7 @@ class InstallSystem {
     // Creates one directory (mode 0755 less the umask); its parent must exist.
     virtual Status makeDirectory(const std::string& path);
     // Copies in pieces of up to 65,535 bytes and gives the copy the source's times and
-    // permission bits.
+    // permission bits; the copy replaces an earlier file whole, by rename.
     virtual CopyResult copyFile(const std::string& from, const std::string& to);
     // Copies a file stored in the MS-DOS COMPRESS (SZDD) format expanded, any other as it is.
     virtual Status copyExpanded(const std::string& from, const std::string& to);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::setup {
 namespace {
@@ -158,6 +159,27 @@ TEST_F(Flow, ALongInformationFileEndedEarlyIsRead) {
                                    std::string(2 << 20, ';'));
     EXPECT_EQ(run(), FlowOutcome::Installed) << err.str();
     EXPECT_TRUE(fs::exists(destination() + "/a.txt"));
+}
+
+// A copy replaces the file that was there, never writes into it: whoever has the old one open
+// (a running program, a mapped library) keeps it, and the source is never cut short by a
+// destination that turns out to be the source itself.
+TEST_F(Flow, ACopyReplacesTheOldFileWholeAndNeverCutsItsSource) {
+    ASSERT_EQ(run(), FlowOutcome::Installed) << err.str();
+    Result<files::FileDescriptor> held = files::openForReading(destination() + "/a.txt");
+    ASSERT_TRUE(held);
+    write(source("a.txt"), "a, version 2");
+    ASSERT_EQ(run(), FlowOutcome::Installed) << err.str();
+    EXPECT_EQ(tarv::test::readText(destination() + "/a.txt"), "a, version 2");
+    char old[16] = {};
+    EXPECT_EQ(::pread(held->get(), old, sizeof old, 0), 1);
+    EXPECT_EQ(std::string(old), "a");
+
+    EXPECT_EQ(run({scratch.file("disk"), false, false, "", ""}), FlowOutcome::Installed) << err.str();
+    EXPECT_EQ(tarv::test::readText(source("a.txt")), "a, version 2");
+    EXPECT_EQ(tarv::test::readText(source("bin/b.txt")), "b");
+    for (const auto& entry : fs::directory_iterator(scratch.file("disk")))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary is left: " << entry.path();
 }
 
 // The space is that of the file system the destination would be on, however the path is wrong;
