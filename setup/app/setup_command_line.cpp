@@ -11,7 +11,7 @@ const char* const kSetupUsage =
     "Installs Tarvex Plus from the distribution directory that holds this program.\n"
     "\n"
     "  -msg                  say which source file is missing before asking for its disk\n"
-    "  -debug                read the distribution from /media/floppy/\n"
+    "  -debug                read the distribution from /media/floppy1/\n"
     "  --unattended DEST     install into DEST without a window, progress as lines\n"
     "  --group NAME          with --unattended: add a menu group NAME with the programs\n"
     "  --startup             with --unattended: start the first program at login\n"

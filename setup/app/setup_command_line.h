@@ -23,9 +23,9 @@ struct SetupCommandLine {
     std::vector<std::string> disks;
 };
 
-// The source directory that "-debug" takes instead of the program's own: where Debian
-// mounts a floppy disk.
-inline constexpr std::string_view kDebugSourceDirectory = "/media/floppy/";
+// The source directory that "-debug" takes instead of the program's own: the second floppy
+// drive (drive B), where Debian mounts it; "/media/floppy" is the first one.
+inline constexpr std::string_view kDebugSourceDirectory = "/media/floppy1/";
 
 extern const char* const kSetupUsage;
 
