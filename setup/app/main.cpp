@@ -95,8 +95,13 @@ int main(int argc, char** argv) {
     }
     std::string cwd = currentDirectory();
     std::string home = homeDirectory();
-    if (line.mode == SetupMode::Uninstall)
-        return uninstall(qualifyDirectory(line.destination, cwd, home), std::cout, std::cerr);
+    if (line.mode == SetupMode::Uninstall) {
+        tarv::progman::XdgDirectories xdg = tarv::progman::XdgDirectories::fromEnvironment();
+        std::vector<std::string> places{xdg.applications(),        xdg.desktopDirectories(),
+                                        xdg.mergedMenus(),         xdg.autostart(),
+                                        tarv::dataDirectoryPath(), tarv::systemDirectoryPath()};
+        return uninstall(qualifyDirectory(line.destination, cwd, home), places, std::cout, std::cerr);
+    }
 
     SetupLock lock(SetupLock::defaultPath());
     if (!lock.acquire()) {

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarv::setup {
@@ -143,16 +144,68 @@ Result<Manifest> Manifest::parse(std::string_view text) {
     return manifest;
 }
 
-UninstallReport removeInstalled(const Manifest& manifest) {
+namespace {
+
+std::string resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::string();
+    std::string text(real);
+    std::free(real);
+    return text;
+}
+
+bool isWithin(std::string_view path, std::string_view root) {
+    return !root.empty() &&
+           (path == root || (path.starts_with(root) && (root == "/" || path[root.size()] == '/')));
+}
+
+// The places as they lie on disk, resolved once before anything is removed.
+class Places {
+  public:
+    explicit Places(const InstalledPlaces& places) : m_destination(resolved(places.destination)) {
+        m_roots.push_back(m_destination);
+        for (const std::string& other : places.others)
+            m_roots.push_back(resolved(other));
+    }
+
+    // The entry itself is not followed, its directory is: unlink and rmdir act on the last
+    // element, whatever the ones before it lead to.
+    bool holds(const std::string& path, ManifestEntry::Kind kind) const {
+        std::string parent = resolved(files::directoryOf(path));
+        if (parent.empty())
+            return false;
+        std::string real = files::joinPath(parent, files::fileNameOf(path));
+        for (const std::string& root : m_roots) {
+            if (isWithin(real, root))
+                return true;
+        }
+        return kind == ManifestEntry::Kind::Directory && real != m_destination &&
+               isWithin(m_destination, real);
+    }
+
+  private:
+    std::string m_destination;
+    std::vector<std::string> m_roots;
+};
+
+} // namespace
+
+UninstallReport removeInstalled(const Manifest& manifest, const InstalledPlaces& installedPlaces) {
+    Places places(installedPlaces);
     UninstallReport report;
     for (const ManifestEntry& entry : manifest.entries()) {
         if (entry.kind != ManifestEntry::Kind::File)
             continue;
         Result<std::uint64_t> digest = fileDigest(entry.path);
+        if (!digest && digest.error().code == ENOENT)
+            continue; // already gone is what uninstalling wants
+        if (!places.holds(entry.path, entry.kind)) {
+            report.refused.push_back(entry.path);
+            continue;
+        }
         if (!digest) {
-            // Already gone is what uninstalling wants.
-            if (digest.error().code != ENOENT)
-                report.kept.push_back(entry.path);
+            report.kept.push_back(entry.path);
             continue;
         }
         if (*digest != entry.digest) {
@@ -168,6 +221,13 @@ UninstallReport removeInstalled(const Manifest& manifest) {
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         if (entry->kind != ManifestEntry::Kind::Directory)
             continue;
+        struct stat info {};
+        if (::lstat(entry->path.c_str(), &info) != 0 && errno == ENOENT)
+            continue;
+        if (!places.holds(entry->path, entry->kind)) {
+            report.refused.push_back(entry->path);
+            continue;
+        }
         if (::rmdir(entry->path.c_str()) == 0)
             report.removed.push_back(entry->path);
         else if (errno == ENOTEMPTY || errno == EEXIST)

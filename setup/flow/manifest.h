@@ -43,15 +43,26 @@ class Manifest {
     std::vector<ManifestEntry> m_entries;
 };
 
+// Where an installation puts things. Whoever can write the destination can write its
+// manifest too, so nothing outside these is removed, whatever the manifest lists.
+struct InstalledPlaces {
+    std::string destination;
+    // The menu, autostart, data and system directories.
+    std::vector<std::string> others;
+};
+
 struct UninstallReport {
     std::vector<std::string> removed;
     // Files changed since they were installed and directories that still hold something.
     std::vector<std::string> kept;
     std::vector<std::string> failed;
+    // Entries outside the places, symbolic links followed.
+    std::vector<std::string> refused;
 };
 
 // Removes the files that still hold what was installed, then the directories that are
-// empty, the most recently created first.
-UninstallReport removeInstalled(const Manifest& manifest);
+// empty, the most recently created first. A directory may also be one that was made above
+// the destination to hold it.
+UninstallReport removeInstalled(const Manifest& manifest, const InstalledPlaces& places);
 
 } // namespace tarv::setup

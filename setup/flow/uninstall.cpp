@@ -8,7 +8,8 @@
 
 namespace tarv::setup {
 
-int uninstall(const std::string& destination, std::ostream& out, std::ostream& err) {
+int uninstall(const std::string& destination, const std::vector<std::string>& otherPlaces, std::ostream& out,
+              std::ostream& err) {
     std::string path = files::joinPath(destination, kManifestName);
     Result<std::string> text = files::readFile(path);
     if (!text) {
@@ -26,14 +27,16 @@ int uninstall(const std::string& destination, std::ostream& out, std::ostream& e
         err << "setup: " << Error::fromErrno(errno, path).message << "\n";
         return 1;
     }
-    UninstallReport report = removeInstalled(*manifest);
+    UninstallReport report = removeInstalled(*manifest, {destination, otherPlaces});
     for (const std::string& removed : report.removed)
         out << "removed " << removed << "\n";
     for (const std::string& kept : report.kept)
         out << "kept (changed or not empty since setup) " << kept << "\n";
     for (const std::string& failed : report.failed)
         err << "setup: cannot remove " << failed << "\n";
-    return report.failed.empty() ? 0 : 1;
+    for (const std::string& refused : report.refused)
+        err << "setup: not removed, it lies outside the places setup installs into: " << refused << "\n";
+    return report.failed.empty() && report.refused.empty() ? 0 : 1;
 }
 
 } // namespace tarv::setup

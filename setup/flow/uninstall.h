@@ -1,12 +1,17 @@
 // "setup --uninstall DESTINATION": removes what the manifest in the destination lists.
 #pragma once
 
+#include "setup/flow/manifest.h"
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tarv::setup {
 
-// Prints what was removed and what was kept; 0 when nothing failed.
-int uninstall(const std::string& destination, std::ostream& out, std::ostream& err);
+// Prints what was removed and what was kept; 0 when nothing failed or was refused. Only
+// what lies in the destination or in one of the other places is removed.
+int uninstall(const std::string& destination, const std::vector<std::string>& otherPlaces, std::ostream& out,
+              std::ostream& err);
 
 } // namespace tarv::setup

@@ -242,7 +242,7 @@ TEST_F(Flow, UninstallKeepsWhatChangedAndWhatTheUserAdded) {
     write(destination() + "/bin/b.txt", "changed by the user");
     write(destination() + "/mine.txt", "the user's own");
     std::ostringstream removedOut, removedErr;
-    EXPECT_EQ(uninstall(destination(), removedOut, removedErr), 0) << removedErr.str();
+    EXPECT_EQ(uninstall(destination(), {}, removedOut, removedErr), 0) << removedErr.str();
     EXPECT_FALSE(fs::exists(destination() + "/a.txt"));
     EXPECT_FALSE(fs::exists(destination() + "/tarvex-setup.manifest"));
     EXPECT_EQ(tarv::test::readText(destination() + "/bin/b.txt"), "changed by the user");
@@ -251,7 +251,34 @@ TEST_F(Flow, UninstallKeepsWhatChangedAndWhatTheUserAdded) {
         removedOut.str().find("kept (changed or not empty since setup) " + destination() + "/bin/b.txt"),
         std::string::npos);
     std::ostringstream none, noneErr;
-    EXPECT_EQ(uninstall(scratch.file("nothing"), none, noneErr), 1);
+    EXPECT_EQ(uninstall(scratch.file("nothing"), {}, none, noneErr), 1);
+}
+
+// The manifest is a file in the destination: what it lists is removed only where setup puts
+// things, however the path reaches it.
+TEST_F(Flow, UninstallRemovesNothingOutsideItsPlaces) {
+    ASSERT_EQ(run({destination(), false, false, "s3cret", ""}), FlowOutcome::Installed) << err.str();
+    write(scratch.file("elsewhere/victim"), "the user's");
+    fs::create_symlink(scratch.file("elsewhere"), destination() + "/link");
+    Result<Manifest> manifest = Manifest::parse(*files::readFile(destination() + "/tarvex-setup.manifest"));
+    ASSERT_TRUE(manifest);
+    const std::string outside[] = {scratch.file("elsewhere/victim"), destination() + "/link/victim",
+                                   destination() + "/../elsewhere/victim"};
+    for (const std::string& path : outside)
+        ASSERT_TRUE(manifest->addFile(path));
+    manifest->addDirectory(scratch.file("elsewhere"));
+    ASSERT_TRUE(files::writeFileAtomically(destination() + "/tarvex-setup.manifest", manifest->serialise()));
+
+    std::ostringstream removedOut, removedErr;
+    EXPECT_EQ(uninstall(destination(), {scratch.file("data")}, removedOut, removedErr), 1);
+    EXPECT_TRUE(fs::exists(scratch.file("elsewhere/victim")));
+    for (const std::string& path : outside)
+        EXPECT_NE(removedErr.str().find("outside the places setup installs into: " + path), std::string::npos)
+            << removedErr.str();
+    // What lies in its places goes: the files, the password in the data directory.
+    EXPECT_FALSE(fs::exists(destination() + "/a.txt"));
+    EXPECT_FALSE(fs::exists(destination() + "/bin"));
+    EXPECT_FALSE(fs::exists(scratch.file("data/tarvex.ud1")));
 }
 
 TEST(Manifest, RoundTripAndDamage) {
