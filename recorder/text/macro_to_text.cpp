@@ -189,7 +189,10 @@ class EventConverter {
         const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
         if (isKeyDownMessage(record.message)) {
             if (key == VK_TAB || key == VK_RETURN || key == VK_SPACE) {
-                if (m_lineState != LineState::AfterWord && !m_timingLineBefore) {
+                // Under Ctrl or Alt the compiler skips blanks, and a Shift not yet written would
+                // be let go before them: Shift+Tab must not come back as Tab.
+                const bool modified = m_ctrlHeld || m_altHeld || (m_shiftHeld && !m_shiftWritten);
+                if (m_lineState != LineState::AfterWord && !m_timingLineBefore && !modified) {
                     item.kind = Item::Kind::Blank;
                     item.character = key == VK_TAB ? '\t' : key == VK_RETURN ? '\r' : ' ';
                     return item;
@@ -324,6 +327,8 @@ class EventConverter {
         if (timingOn() && isTimed(item))
             timingLine = timeRecord(record, item, index);
         m_timingLineBefore = timingLine;
+        // As the compiler will stand when it reads this record's text: before its own change.
+        m_typedUnderModifier = m_ctrlHeld || m_altHeld;
 
         switch (item.kind) {
         case Item::Kind::Nothing:
@@ -339,9 +344,12 @@ class EventConverter {
             writeCharacter(item.character, timingLine, true);
             return true;
         case Item::Kind::ShiftDown:
+            // A Shift held long repeats its key-down: that is still the Shift already written.
+            if (!m_shiftHeld) {
+                m_shiftWritten = false;
+                m_shiftPress = {index, m_clock, record.time, m_ctrlHeld || m_altHeld};
+            }
             m_shiftHeld = true;
-            m_shiftWritten = false;
-            m_shiftPress = {index, m_clock, record.time, m_ctrlHeld || m_altHeld};
             if (record.message == WM_SYSKEYDOWN)
                 return writeWord(Word(), timingLine);
             return true;
@@ -380,7 +388,9 @@ class EventConverter {
         m_underscoreRun = false;
         m_wordLine = true;
         if (m_lineState == LineState::AfterLiteral && !timingLine) {
-            m_out.append("~\r\n");
+            // Text typed under Ctrl or Alt reads a line break as a separator and would type
+            // the tilde.
+            m_out.append(m_typedUnderModifier ? "\r\n" : "~\r\n");
             m_column = 0;
         }
         if (withShift)
@@ -413,7 +423,9 @@ class EventConverter {
 
     void writeCharacter(char c, bool timingLine, bool blank) {
         const bool onWordLine = (m_ctrlHeld || m_altHeld) && m_wordLine;
-        if (onWordLine && m_shiftHeld && !m_shiftWritten) {
+        // Under Ctrl or Alt the compiler types every character unshifted, on a line of words or
+        // after a mouse or pause line alike: a held Shift must be written.
+        if ((m_ctrlHeld || m_altHeld) && m_shiftHeld && !m_shiftWritten) {
             m_out.append("_shiftDown ");
             m_shiftWritten = true;
         }
@@ -472,6 +484,7 @@ class EventConverter {
     bool m_previousArgumentWord = false;
     bool m_underscoreRun = false;
     bool m_timingLineBefore = false;
+    bool m_typedUnderModifier = false;
     std::uint32_t m_clock = 0;
     bool m_clockStarted = false;
     ShiftPress m_shiftPress;

@@ -1,7 +1,12 @@
 // Text to macro to text to macro: whatever compiles must come back from its own text as the same
-// records (messages and parameters; without timing lines the gaps are the macro timing's), and a
-// whole-macro form as the same bytes.
+// keys, buttons and pauses with the same modifiers held (messages and parameters; without timing
+// lines the gaps are the macro timing's), and a whole-macro form as the same bytes. A typed text
+// need not say where a held Shift goes down and up between shifted characters ("_shiftDown abc"
+// and "ABC" type the same), so the first trip compares with Shift as a state of each press; the
+// converter's own text must then come back as exactly the same records, and give the same text.
 #include "platform/core/memory.h"
+#include "platform/input/input_messages.h"
+#include "platform/input/virtual_keys.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/text/macro_to_text.h"
 #include "recorder/text/record_builder.h"
@@ -55,7 +60,42 @@ MacroHeader headerOf(const Block& block) {
     return header;
 }
 
-void checkSameRecords(const Block& first, const Block& second) {
+std::vector<MacroRecord> recordsOf(const Block& block) {
+    std::vector<MacroRecord> records(headerOf(block).recordCount);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        std::memcpy(&records[i], block.bytes.data() + sizeof(MacroHeader) + i * sizeof(MacroRecord),
+                    sizeof(MacroRecord));
+    return records;
+}
+
+struct Event {
+    std::uint16_t message;
+    std::uint16_t paramL;
+    std::uint16_t paramH;
+    bool shift;
+    bool operator==(const Event&) const = default;
+};
+
+std::vector<Event> eventsOf(const Block& block) {
+    std::vector<Event> events;
+    bool held = false;
+    for (const MacroRecord& r : recordsOf(block)) {
+        const bool shiftKey = (r.paramL & 0xFF) == VK_SHIFT;
+        if (shiftKey && isKeyDownMessage(r.message)) {
+            held = true;
+            continue;
+        }
+        if (shiftKey && isKeyUpMessage(r.message)) {
+            held = false;
+            continue;
+        }
+        // Where a key goes up inside a Shift changes nothing that is typed.
+        events.push_back({r.message, r.paramL, r.paramH, held && !isKeyUpMessage(r.message)});
+    }
+    return events;
+}
+
+void checkSame(const Block& first, const Block& second) {
     const MacroHeader a = headerOf(first);
     const MacroHeader b = headerOf(second);
     check(a.kind == b.kind);
@@ -63,13 +103,7 @@ void checkSameRecords(const Block& first, const Block& second) {
         check(first.bytes == second.bytes);
         return;
     }
-    check(a.recordCount == b.recordCount);
-    for (std::size_t i = 0; i < a.recordCount; ++i) {
-        MacroRecord x, y;
-        std::memcpy(&x, first.bytes.data() + sizeof(MacroHeader) + i * sizeof x, sizeof x);
-        std::memcpy(&y, second.bytes.data() + sizeof(MacroHeader) + i * sizeof y, sizeof y);
-        check(x.message == y.message && x.paramL == y.paramL && x.paramH == y.paramH);
-    }
+    check(eventsOf(first) == eventsOf(second));
 }
 
 } // namespace
@@ -79,13 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data),
                             strnlen(reinterpret_cast<const char*>(data), size));
     const Block first = compile(input);
-    if (first.compiled) {
-        std::string text;
-        if (toText(first, text)) {
-            const Block second = compile(text);
-            check(second.compiled);
-            checkSameRecords(first, second);
-        }
+    std::string text;
+    if (first.compiled && toText(first, text)) {
+        const Block second = compile(text);
+        check(second.compiled);
+        checkSame(first, second);
+        // Then the text is the second block's own, which therefore comes back exactly.
+        std::string again;
+        check(toText(second, again) && again == text);
     }
     check(memBlocksInUse() == blocksBefore);
     return 0;

@@ -1,5 +1,6 @@
 // Property tests: recorded key sequences survive a trip through the text, and the converter's own
 // texts compile back to macros that give the same text.
+#include "platform/input/input_messages.h"
 #include "tests/recorder/text/text_test_support.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,78 @@ TEST(TextRoundTrip, RecordedKeysComeBackInOrder) {
 
         const std::string again = convert(fromCompiled(back.records), kNoTimingLines, width).text;
         ASSERT_EQ(again, text) << "round " << round;
+    }
+}
+
+// With Shift as a state of each key-down, mouse record and pause rather than as records of its own:
+// where a held Shift goes down and up between presses changes nothing that is typed.
+struct ShiftedEvent {
+    Event event;
+    bool shift;
+    bool operator==(const ShiftedEvent&) const = default;
+};
+
+std::vector<ShiftedEvent> shiftedEventsOf(const std::vector<MacroRecord>& records) {
+    std::vector<ShiftedEvent> events;
+    bool held = false;
+    for (const MacroRecord& r : records) {
+        if ((r.paramL & 0xFF) == 0x10 && (isKeyDownMessage(r.message) || isKeyUpMessage(r.message))) {
+            held = isKeyDownMessage(r.message);
+            continue;
+        }
+        events.push_back({{r.message, r.paramL, r.paramH}, held && !isKeyUpMessage(r.message)});
+    }
+    return events;
+}
+
+TEST(TextRoundTrip, ModifiersHeldAcrossMouseAndPauseLinesComeBack) {
+    constexpr std::uint8_t kShift = 0x10, kCtrl = 0x11, kAlt = 0x12, kHome = 0x24;
+    enum class Same { Records, WithShiftAsState };
+    struct Case {
+        const char* name;
+        Records records;
+        Same same;
+    };
+    const Case cases[] = {
+        {"CtrlAcrossAClickThenALetter",
+         Records().down(kCtrl).mouse(WM_LBUTTONDOWN, 10, 20).mouse(WM_LBUTTONUP, 10, 20).key('C').up(kCtrl),
+         Same::Records},
+        {"CtrlAcrossAPause", Records().down(kCtrl).key('A').pause(2).key('B').up(kCtrl), Same::Records},
+        {"AltAcrossAMouseLine",
+         Records()
+             .down(kAlt, WM_SYSKEYDOWN)
+             .mouse(WM_MOUSEMOVE, 1, 2)
+             .down('F', WM_SYSKEYDOWN)
+             .up('F', WM_SYSKEYUP)
+             .up(kAlt),
+         Same::Records},
+        {"CtrlEnterAfterAMouseLine",
+         Records().down(kCtrl).mouse(WM_MOUSEMOVE, 1, 2).key('C').key(0x0D).up(kCtrl), Same::Records},
+        {"CtrlSpaceAndTabAfterAPause", Records().down(kCtrl).pause(1).key('V').key(0x20).key(0x09).up(kCtrl),
+         Same::Records},
+        {"ShiftTabEnterSpaceAfterALetter", Records().key('A').shifted(0x09).shifted(0x0D).shifted(0x20),
+         Same::Records},
+        {"CtrlShiftAcrossAPause", Records().down(kCtrl).pause(1).down(kShift).key('A').up(kShift).up(kCtrl),
+         Same::Records},
+        {"ShiftAcrossAMouseLine",
+         Records().down(kShift).key('A').mouse(WM_MOUSEMOVE, 5, 6).key('B').up(kShift),
+         Same::WithShiftAsState},
+        {"ShiftAcrossAPause", Records().down(kShift).key('1').pause(3).key(kHome).key('2').up(kShift),
+         Same::WithShiftAsState},
+        {"ShiftHeldLongRepeatsItsKeyDown",
+         Records().down(kShift).key(kHome).down(kShift).down(kShift).key('A').up(kShift).key('B'),
+         Same::WithShiftAsState},
+    };
+    for (const Case& c : cases) {
+        const std::string text = convert(c.records).text;
+        Compiled back = compile(text);
+        ASSERT_EQ(back.result.code, CompileOk) << c.name << ": " << text;
+        if (c.same == Same::Records)
+            EXPECT_EQ(eventsOf(back.records), eventsOf(c.records.records())) << c.name << ": " << text;
+        else
+            EXPECT_EQ(shiftedEventsOf(back.records), shiftedEventsOf(c.records.records()))
+                << c.name << ": " << text;
+        EXPECT_EQ(convert(fromCompiled(back.records)).text, text) << c.name << ": the text is its own";
     }
 }
 
