@@ -291,18 +291,25 @@ class EventConverter {
         m_column = 0;
     }
 
+    // A held Shift about to be written is timed at its own press.
+    void timeDeferredShift(const MacroRecord& record, const Item& item) {
+        const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
+        if (!m_shiftHeld || m_shiftWritten || key == VK_SHIFT || !(givesWord(item) || m_shiftPress.ctrlOrAlt))
+            return;
+        if (m_shiftPress.index != 0 && m_shiftPress.time - m_shiftPress.clock >= m_threshold)
+            writeTimingLine(m_shiftPress.time - m_shiftPress.clock);
+        m_clock = m_shiftPress.time;
+        m_clockStarted = true;
+        m_out.append("_shiftDown ");
+        m_shiftWritten = true;
+    }
+
     // Returns whether the record itself wrote (or counts as having written) a timing line.
     bool timeRecord(const MacroRecord& record, const Item& item, std::size_t index) {
-        const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
-        if (m_shiftHeld && !m_shiftWritten && key != VK_SHIFT &&
-            (givesWord(item) || m_shiftPress.ctrlOrAlt)) {
-            if (m_shiftPress.index != 0 && m_shiftPress.time - m_shiftPress.clock >= m_threshold)
-                writeTimingLine(m_shiftPress.time - m_shiftPress.clock);
-            m_clock = m_shiftPress.time;
-            m_clockStarted = true;
-            m_out.append("_shiftDown ");
-            m_shiftWritten = true;
-        }
+        timeDeferredShift(record, item);
+        // A timed pause holds no moment of the macro in its time: it is not timed itself.
+        if (record.message == WM_RECORDER_TIMEDPAUSE)
+            return false;
         if (index == 0 && mouseMessageKeyword(record.message)) {
             m_clock = record.time;
             m_clockStarted = true;

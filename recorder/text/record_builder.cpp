@@ -2,6 +2,7 @@
 
 #include "recorder/text/language_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarv::text {
@@ -30,6 +31,9 @@ void RecordBuilder::reset() {
     m_runningTime = 0;
     m_firstEvent = false;
     m_shift = m_ctrl = m_alt = false;
+    m_pendingGap.reset();
+    m_itemStart = 0;
+    m_itemRecord = 0;
     m_state = State::Idle;
 }
 
@@ -69,6 +73,33 @@ CompileCode RecordBuilder::append(std::uint16_t message, std::uint16_t paramL, s
     memUnlock(m_block);
     ++m_count;
     return CompileOk;
+}
+
+void RecordBuilder::beginItem() {
+    if (m_state != State::Building)
+        return;
+    // Before the first item there is nothing to count from: the macro starts at once.
+    if (m_pendingGap && m_count > 0) {
+        const std::uint64_t wanted = std::uint64_t{m_itemStart} + *m_pendingGap;
+        const auto start = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, UINT32_MAX));
+        if (start < m_runningTime) {
+            auto* bytes = static_cast<std::uint8_t*>(memLock(m_block));
+            for (std::uint32_t index = m_itemRecord; index < m_count; ++index) {
+                MacroRecord record;
+                std::memcpy(&record, bytes + blockBytes(index), sizeof(record));
+                // A timed pause keeps the macro timing in its time, not a moment of the macro.
+                if (record.message == WM_RECORDER_TIMEDPAUSE || record.time <= start)
+                    continue;
+                record.time = start;
+                std::memcpy(bytes + blockBytes(index), &record, sizeof(record));
+            }
+            memUnlock(m_block);
+        }
+        m_runningTime = start;
+    }
+    m_pendingGap.reset();
+    m_itemStart = m_runningTime;
+    m_itemRecord = m_count;
 }
 
 CompileCode RecordBuilder::keyPress(std::uint8_t virtualKey, std::uint32_t delay) {

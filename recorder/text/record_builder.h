@@ -6,6 +6,7 @@
 #include "recorder/store/macro_block.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tarv::text {
 
@@ -50,6 +51,13 @@ class RecordBuilder {
     CompileCode timedPause(std::uint32_t seconds, std::uint32_t macroTiming);
     CompileCode releaseAll();
 
+    // A timing line: the next item starts gap after the previous item started, as the converter
+    // measured it. A press of the previous item still down by then is let go at that moment.
+    void startNextItemAfter(std::uint32_t gap) { m_pendingGap = gap; }
+    // Called as each item (a press with its Shift, a mouse record, a modifier word) begins,
+    // before its first record. A timed pause is no item: its time is not a moment of the macro.
+    void beginItem();
+
     // Hands over the event macro built so far, sized exactly for its records; the builder is idle.
     CompiledBlock take();
 
@@ -65,6 +73,9 @@ class RecordBuilder {
                        std::uint32_t gap);
     std::uint32_t requestDelay(std::uint32_t delay) const { return m_firstEvent ? 0 : delay; }
 
+    std::optional<std::uint32_t> m_pendingGap;
+    std::uint32_t m_itemStart = 0;
+    std::uint32_t m_itemRecord = 0;
     MemHandle m_block = 0;
     std::uint32_t m_capacity = 0;
     std::uint32_t m_count = 0;

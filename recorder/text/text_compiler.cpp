@@ -254,11 +254,14 @@ class Compiler {
         return std::nullopt;
     }
 
-    // "_time ms": the delay of the next record; the rest of the line is not read.
+    // "_time ms": how long after the previous item the next one starts, as the converter wrote
+    // it; the rest of the line is not read.
     std::optional<CompileResult> timeWord(std::size_t start, std::size_t end) {
         const std::size_t token = skipBlanks(end);
-        if (!readNumber(token, m_delay))
+        std::uint32_t gap = 0;
+        if (!readNumber(token, gap))
             return failAt(CompileBadArgument, start, end);
+        m_builder.startNextItemAfter(gap);
         m_afterWord = false;
         std::size_t at = token;
         while (m_text[at] != '\n' && m_text[at] != '\0')
@@ -294,6 +297,7 @@ class Compiler {
     }
 
     CompileCode press(std::uint8_t key) {
+        m_builder.beginItem();
         m_lastKey = key;
         return m_builder.keyPress(key, m_delay);
     }
@@ -323,6 +327,7 @@ class Compiler {
                 wordEnd = start;
             return failAt(CompileBadArgument, start, wordEnd);
         }
+        m_builder.beginItem();
         if (CompileCode code = m_builder.mouse(message, static_cast<std::uint16_t>(x),
                                                static_cast<std::uint16_t>(y), m_delay);
             code != CompileOk)
@@ -347,6 +352,7 @@ class Compiler {
             m_altWord = down;
             alt = change;
         }
+        m_builder.beginItem();
         if (CompileCode code = m_builder.modifiers(shift, ctrl, alt, m_delay); code != CompileOk)
             return fail(code);
         wordDone(end);
@@ -508,6 +514,8 @@ class Compiler {
     }
 
     CompileCode pressTyped(std::uint8_t key, Shift shift) {
+        // The Shift of a typed character belongs to its press.
+        m_builder.beginItem();
         if (shift == Shift::With && !m_shiftWord) {
             if (CompileCode code =
                     m_builder.modifiers(ModifierChange::Press, ModifierChange::None, ModifierChange::None, 0);

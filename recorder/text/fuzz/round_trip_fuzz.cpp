@@ -43,9 +43,9 @@ Block compile(std::string text) {
     return block;
 }
 
-// The text of a block; empty when it had to be cut short.
-bool toText(const Block& block, std::string& text) {
-    const std::uint32_t result = macroToText(block.bytes.data(), block.bytes.size(), kNoTimingLines, 100);
+// The text of a block; false when it had to be cut short.
+bool toText(const Block& block, std::string& text, std::uint32_t threshold = kNoTimingLines) {
+    const std::uint32_t result = macroToText(block.bytes.data(), block.bytes.size(), threshold, 100);
     check(result != 0);
     const auto handle = static_cast<MemHandle>(result & 0xFFFF);
     text = static_cast<const char*>(memLock(handle));
@@ -76,11 +76,13 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 
-std::vector<Event> eventsOf(const Block& block) {
+enum class Shift { AsRecords, AsState };
+
+std::vector<Event> eventsOf(const Block& block, Shift shift) {
     std::vector<Event> events;
     bool held = false;
     for (const MacroRecord& r : recordsOf(block)) {
-        const bool shiftKey = (r.paramL & 0xFF) == VK_SHIFT;
+        const bool shiftKey = shift == Shift::AsState && (r.paramL & 0xFF) == VK_SHIFT;
         if (shiftKey && isKeyDownMessage(r.message)) {
             held = true;
             continue;
@@ -95,7 +97,7 @@ std::vector<Event> eventsOf(const Block& block) {
     return events;
 }
 
-void checkSame(const Block& first, const Block& second) {
+void checkSame(const Block& first, const Block& second, Shift shift) {
     const MacroHeader a = headerOf(first);
     const MacroHeader b = headerOf(second);
     check(a.kind == b.kind);
@@ -103,7 +105,7 @@ void checkSame(const Block& first, const Block& second) {
         check(first.bytes == second.bytes);
         return;
     }
-    check(eventsOf(first) == eventsOf(second));
+    check(eventsOf(first, shift) == eventsOf(second, shift));
 }
 
 } // namespace
@@ -117,10 +119,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.compiled && toText(first, text)) {
         const Block second = compile(text);
         check(second.compiled);
-        checkSame(first, second);
+        checkSame(first, second, Shift::AsState);
         // Then the text is the second block's own, which therefore comes back exactly.
         std::string again;
         check(toText(second, again) && again == text);
+        // With timing lines, at a threshold the input picks, each gap the text shows is where
+        // the compiler puts it: the timed text too is its block's own.
+        const auto threshold = static_cast<std::uint32_t>(size * 37 % 1500);
+        std::string timed;
+        if (toText(second, timed, threshold)) {
+            const Block fromTimed = compile(timed);
+            check(fromTimed.compiled);
+            checkSame(second, fromTimed, Shift::AsRecords);
+            std::string timedAgain;
+            check(toText(fromTimed, timedAgain, threshold) && timedAgain == timed);
+        }
     }
     check(memBlocksInUse() == blocksBefore);
     return 0;

@@ -182,6 +182,9 @@ TEST(MacroToText, TimingLines) {
         {"ShiftPressAsFirstRecordWritesNoGap", Records().at(5000).down(kShift).at(5100).key(kHome).up(kShift),
          500, "_shiftDown _home _shiftUp  "},
         {"ZeroThresholdTimesEveryTimedRecord", Records().at(0).key('A').key('B'), 0, "a _time  0\r\nb"},
+        // A compiled pause keeps the macro timing in its time, which is no moment of the macro.
+        {"PauseIsNotTimed", Records().at(0).key('A').at(500).pause(2).at(5300).key('B'), 500,
+         "a~\r\n_pause 2\r\n _time  5300\r\nb"},
         {"TimedSpaceAfterTimingLineStaysLiteral", Records().at(0).key('A').at(800).key(0x20), 500,
          "a _time  800\r\n "},
     };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace tarv;
@@ -210,6 +211,18 @@ TEST(TextRoundTrip, TimedTextsCompileToTheSameKeys) {
         Compiled back = compile(text);
         ASSERT_EQ(back.result.code, CompileOk) << "round " << round << ": " << text;
         ASSERT_EQ(eventsOf(back.records), eventsOf(timed.records())) << "round " << round << ": " << text;
+        // Each gap the text shows stands where the compiler puts it, not one item later. A timed
+        // pause adds the macro timing before what follows it, which the text then shows; from
+        // there on the text is its own.
+        const std::string again = convert(fromCompiled(back.records), 700).text;
+        const bool pauses =
+            std::any_of(timed.records().begin(), timed.records().end(),
+                        [](const MacroRecord& r) { return r.message == WM_RECORDER_TIMEDPAUSE; });
+        if (!pauses) {
+            ASSERT_EQ(again, text) << "round " << round;
+        }
+        Compiled twice = compile(again);
+        ASSERT_EQ(convert(fromCompiled(twice.records), 700).text, again) << "round " << round;
     }
 }
 

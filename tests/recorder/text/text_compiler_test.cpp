@@ -93,13 +93,21 @@ TEST(TextCompiler, TimedRecords) {
     const RecordCase cases[] = {
         {"FirstPressCarriesNoGap", "ab", "KD41@0 KU41@0 KD42@0 KU42@500"},
         {"CapitalLetterWithShift", "A", "KD10@0 KD41@0 KU41@500 KU10@500"},
-        {"TimingLine", "ab _time 50\r\nc", "KD41@0 KU41@0 KD42@0 KU42@500 KD43@500 KU43@550"},
-        {"TimingWordInAnyCase", "a _TIME 20\r\nb", "KD41@0 KU41@0 KD42@0 KU42@20"},
+        // A timing line says how long after the previous item the next one starts, as the
+        // converter measures it; a press still down by then is let go at that moment.
+        {"TimingLineShorterThanThePress", "ab _time 50\r\nc",
+         "KD41@0 KU41@0 KD42@0 KU42@50 KD43@50 KU43@550"},
+        {"TimingLineLongerThanThePress", "ab _time 2000\r\nc",
+         "KD41@0 KU41@0 KD42@0 KU42@500 KD43@2000 KU43@2500"},
+        {"TimingWordInAnyCase", "a _TIME 20\r\nb", "KD41@0 KU41@0 KD42@20 KU42@520"},
+        {"TimingLineBeforeTheFirstItem", " _time 900\r\na", "KD41@0 KU41@0"},
+        {"TimingLineCountsAcrossAPause", "a_pause 2\r\n _time 900\r\nb",
+         "KD41@0 KU41@0 TP2,2@500 KD42@900 KU42@1400"},
         {"PauseCarriesTheMacroTiming", "_pause 3", "TP3,3@500"},
         {"MouseRecord", "_mouseMove 100 200", "MM100,200@0"},
         {"ModifierWordsCarryTheDelay", "_controlDown c _controlUp", "KD11@0 KD43@500 KU43@1000 KU11@1000"},
         {"TimeBeforeMouse", "a\r\n _time 20\r\n_LbuttonDown 1 2 b",
-         "KD41@0 KU41@0 KD0D@0 KU0D@500 LD1,2@500 KD42@520 KU42@1020"},
+         "KD41@0 KU41@0 KD0D@0 KU0D@20 LD1,2@20 KD42@520 KU42@1020"},
     };
     expectRecords(cases, std::size(cases), true);
 }
