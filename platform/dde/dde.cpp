@@ -1,6 +1,7 @@
 #include "platform/dde/dde.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace tarv::dde {
 
@@ -21,6 +22,18 @@ Error noTopic(std::string_view service, std::string_view topic) {
 
 Error refused(std::string_view what, std::string_view topic) {
     return Error::withMessage("topic \"" + std::string(topic) + "\" takes no " + std::string(what));
+}
+
+// A handler is the server program's own code: what it throws fails its transaction and goes no
+// further, where it would unwind through the bus library's frames.
+template <typename Call> auto guarded(std::string_view topic, Call call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        return Error::withMessage("the handler of topic \"" + std::string(topic) + "\" failed: " + e.what());
+    } catch (...) {
+        return Error::withMessage("the handler of topic \"" + std::string(topic) + "\" failed");
+    }
 }
 
 } // namespace
@@ -58,8 +71,10 @@ Result<std::string> Service::request(std::string_view topic, std::string_view it
         return noTopic(m_name, topic);
     if (!found->handlers.request)
         return refused("requests", topic);
-    auto handler = found->handlers.request;
-    return handler(item);
+    return guarded(topic, [&] {
+        auto handler = found->handlers.request;
+        return handler(item);
+    });
 }
 
 Status Service::poke(std::string_view topic, std::string_view item, std::string_view data) const {
@@ -68,8 +83,10 @@ Status Service::poke(std::string_view topic, std::string_view item, std::string_
         return noTopic(m_name, topic);
     if (!found->handlers.poke)
         return refused("pokes", topic);
-    auto handler = found->handlers.poke;
-    return handler(item, data);
+    return guarded(topic, [&] {
+        auto handler = found->handlers.poke;
+        return handler(item, data);
+    });
 }
 
 Status Service::execute(std::string_view topic, std::string_view command) const {
@@ -78,8 +95,10 @@ Status Service::execute(std::string_view topic, std::string_view command) const 
         return noTopic(m_name, topic);
     if (!found->handlers.execute)
         return refused("commands", topic);
-    auto handler = found->handlers.execute;
-    return handler(command);
+    return guarded(topic, [&] {
+        auto handler = found->handlers.execute;
+        return handler(command);
+    });
 }
 
 } // namespace tarv::dde

@@ -14,7 +14,8 @@
 //     // Run the loop: each transaction calls one handler on the loop's thread, one at a time.
 //
 // The Service must outlive its server; topics may be added or removed while it is served. A
-// missing handler refuses its kind of transaction. Unit tests serve the same Service in process
+// missing handler refuses its kind of transaction; a handler that throws fails it with the
+// exception's text, and the server serves on. Unit tests serve the same Service in process
 // with fake::FakeDdeNetwork and talk to it through that network's clients. Service and topic
 // names match without regard to ASCII case, as DDE names did; items, data and commands reach the
 // handlers exactly as sent. Texts are UTF-8; the session bus refuses anything else.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace tarv::dde {
 namespace {
@@ -293,6 +294,22 @@ TEST_F(InProcessServerTest, AHandlerThatRunsANestedLoopIsAnsweredAndServingGoesO
     ProgramRun after = cli({"request", "Local", "T", "i"});
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(after.out, "here\n");
+}
+
+TEST_F(InProcessServerTest, AHandlerThatThrowsIsAnsweredWithAFailureAndServingGoesOn) {
+    service.addTopic("T", {.request = [](std::string_view item) -> Result<std::string> {
+                         if (item == "bad")
+                             throw std::runtime_error("no such row");
+                         return std::string("row");
+                     }});
+    auto server = dbus::DdeServer::start(loop, service);
+    ASSERT_TRUE(server.ok()) << server.error().message;
+    ProgramRun failed = cli({"request", "Local", "T", "bad"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "tarvex-dde: the handler of topic \"T\" failed: no such row\n");
+    ProgramRun after = cli({"request", "Local", "T", "good"});
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.out, "row\n");
 }
 
 TEST_F(InProcessServerTest, AHandlerMayEndItsOwnServer) {

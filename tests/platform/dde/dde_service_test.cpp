@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace tarv::dde {
@@ -33,6 +34,30 @@ TEST(DdeService, TopicsMatchWithoutRegardToCaseAndAnswerThroughTheirHandlers) {
     auto missingTopic = service.request("Desk", "x");
     ASSERT_FALSE(missingTopic.ok());
     EXPECT_EQ(missingTopic.error().message, "service \"Books\" has no topic \"Desk\"");
+}
+
+TEST(DdeService, AHandlerThatThrowsFailsItsTransactionAndNothingElse) {
+    Service service("S");
+    service.addTopic("T", {.request = [](std::string_view item) -> Result<std::string> {
+                               if (item == "bad")
+                                   throw std::runtime_error("no such row");
+                               return std::string("row");
+                           },
+                           .poke = [](std::string_view, std::string_view) -> Status { throw 42; },
+                           .execute = [](std::string_view command) -> Status {
+                               std::stoi(std::string(command));
+                               return {};
+                           }});
+    auto failure = [](const auto& result) {
+        return result.ok() ? std::string("<ok>") : result.error().message;
+    };
+    EXPECT_EQ(failure(service.request("T", "bad")), "the handler of topic \"T\" failed: no such row");
+    EXPECT_EQ(failure(service.poke("T", "i", "d")), "the handler of topic \"T\" failed");
+    EXPECT_EQ(failure(service.execute("t", "x")), "the handler of topic \"t\" failed: stoi");
+    EXPECT_EQ(failure(service.execute("t", "12")), "<ok>");
+    auto after = service.request("T", "good");
+    ASSERT_TRUE(after.ok()) << "the topic serves on";
+    EXPECT_EQ(*after, "row");
 }
 
 TEST(DdeService, AHandlerMayReplaceItsOwnTopicWhileItRuns) {
