@@ -16,8 +16,10 @@
 #include "tests/support/scratch_directory.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -109,6 +111,35 @@ TEST_F(DialogTest, ReviewOpensOnAllAndRefillsForEachPeriod) {
     loop.clock().setNow(test::localMoment(1995, 7, 12, 11, 0));
     w.click(IDC_REVIEW_HOUR);
     EXPECT_EQ(titlesShown(w), (std::vector<std::string>{"Hourly"}));
+}
+
+TEST_F(DialogTest, ReviewRefillsWhenTheArrowKeysMoveThePeriod) {
+    addEvent("Next month", {1995, 8, 2, 9, 0, Meridiem::AM}, "Once");
+    addEvent("Now", {1995, 7, 12, 10, 15, Meridiem::AM}, "Once");
+    addEvent("Tomorrow", {1995, 7, 13, 9, 0, Meridiem::AM}, "Once");
+    addEvent("Later this month", {1995, 7, 25, 9, 0, Meridiem::AM}, "Once");
+    CEventReviewDlg review(boxes, loop.clock(), events);
+    ASSERT_TRUE(review.Create(0));
+    ui::DialogWindow& w = *review.window();
+    w.show(ui::ShowCommand::Normal);
+    auto* qtWindow = dynamic_cast<ui::QtDialogWindow*>(&w);
+    ASSERT_NE(qtWindow, nullptr);
+    qtWindow->widget()->activateWindow();
+    QCoreApplication::processEvents();
+    const std::pair<int, std::vector<std::string>> moves[] = {
+        {IDC_REVIEW_MONTH, {"Later this month", "Tomorrow", "Now"}},
+        {IDC_REVIEW_WEEK, {"Tomorrow", "Now"}},
+        {IDC_REVIEW_TODAY, {"Now"}},
+    };
+    w.setFocus(IDC_REVIEW_ALL);
+    for (const auto& [id, titles] : moves) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(focused, &up);
+        EXPECT_TRUE(w.isChecked(id)) << id;
+        EXPECT_EQ(titlesShown(w), titles) << id;
+    }
 }
 
 TEST_F(DialogTest, ReviewDrawsFiveTextsAndNothingElse) {
