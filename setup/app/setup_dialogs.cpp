@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::size_t kNameLength = 255;
 constexpr std::size_t kPasswordLength = 63;
-constexpr std::size_t kDirectoryLength = 65;
-constexpr int kSourceFieldLimit = 66;
 
 constexpr const char* kPasswordCaption = "Tarvex Plus For Windows";
 constexpr const char* kNoPasswordText =
@@ -104,7 +102,7 @@ void INSERTDISKDLGPROC::onInitDialog(ui::DialogWindow& window) {
     placeDialog(window, m_appName);
     if (!m_diskLabel.empty())
         window.setText(IDC_DISK_LABEL, m_diskLabel);
-    window.setLimit(IDC_SOURCE, kSourceFieldLimit);
+    window.setLimit(IDC_SOURCE, static_cast<int>(kDirectoryLength));
     window.setText(IDC_SOURCE, m_source);
     enableOkForText(window, IDC_SOURCE);
     m_ui.beep();

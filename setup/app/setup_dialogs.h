@@ -5,6 +5,7 @@
 #include "platform/ui/ui.h"
 #include "setup/flow/front_end.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ void placeDialog(ui::DialogWindow& window, const std::string& appName);
 
 // The text cut to at most maxBytes, never through a character.
 std::string cutText(std::string text, std::size_t maxBytes);
+
+// The destination and source directory fields take a path as long as Linux allows: a
+// distribution unpacked a few levels deep is already longer than a DOS path.
+inline constexpr std::size_t kDirectoryLength = PATH_MAX - 1;
 
 struct WelcomeContext {
     std::string appName;

@@ -5,6 +5,7 @@
 #include "platform/ui/scripted/scripted_ui.h"
 #include "setup/app/dialog_front_end.h"
 #include "setup/app/meter_loader.h"
+#include "setup/app/setup_dialogs.h"
 #include "setup/app/setup_resources.h"
 #include "setup/flow/initial_password.h"
 #include "setup/flow/install_flow.h"
@@ -347,6 +348,41 @@ TEST_F(HeadlessInstall, PasswordConfirmationCancelKeepsTheDialog) {
     // Typed without a leading slash: qualified with the current directory.
     EXPECT_EQ(system.freeAsked, (std::vector<std::string>{"/work/tarvex"}));
     EXPECT_EQ(scripted.boxes()[2].text.rfind("Drive /: contains 0K", 0), 0u);
+}
+
+// A directory is typed in full up to the longest path Linux has, and cut beyond it.
+TEST_F(HeadlessInstall, DirectoryFieldsTakeAPathAsLongAsLinuxAllows) {
+    for (std::size_t length : {kDirectoryLength, kDirectoryLength + 1}) {
+        std::string path = "/" + std::string(length - 1, 'd');
+        std::string expected = path.substr(0, kDirectoryLength);
+
+        WELCOMEDLGPROC welcome(scripted, {"T", "", "/work", "/home/user"});
+        std::unique_ptr<ui::DialogWindow> welcomeWindow =
+            scripted.createDialog(welcomeTemplate(), welcome, 0);
+        ASSERT_TRUE(welcomeWindow);
+        scripted.answerModal([&](ui::DialogWindow& window) {
+            window.setText(IDC_DESTINATION, path);
+            window.click(ui::IDOK);
+            return -1;
+        });
+        scripted.answerBox(ui::IDOK);
+        EXPECT_EQ(scripted.runModal(*welcomeWindow), ui::IDOK) << length;
+        EXPECT_EQ(welcome.answer().destination, expected) << length;
+
+        INSERTDISKDLGPROC insertDisk(scripted, "T", "Disk 2", path);
+        std::unique_ptr<ui::DialogWindow> diskWindow =
+            scripted.createDialog(insertDiskTemplate(), insertDisk, 0);
+        ASSERT_TRUE(diskWindow);
+        std::string shown;
+        scripted.answerModal([&](ui::DialogWindow& window) {
+            shown = window.text(IDC_SOURCE);
+            window.click(ui::IDOK);
+            return -1;
+        });
+        EXPECT_EQ(scripted.runModal(*diskWindow), ui::IDOK) << length;
+        EXPECT_EQ(shown, expected) << length;
+        EXPECT_EQ(insertDisk.sourceDirectory(), expected) << length;
+    }
 }
 
 } // namespace
