@@ -12,7 +12,7 @@ namespace tarv {
 
 PollEventLoop::PollEventLoop() {
     int fds[2];
-    // A self-pipe lets post() from a signal handler or a callback wake a sleeping poll.
+    // A self-pipe lets post() from a signal handler wake a sleeping poll.
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
         m_wakeRead = fds[0];
         m_wakeWrite = fds[1];
@@ -59,7 +59,9 @@ void PollEventLoop::unwatch(WatchId id) {
 
 void PollEventLoop::post(std::function<void()> work) {
     m_posted.push_back(std::move(work));
-    if (m_wakeWrite >= 0) {
+    // Work posted by the loop's own callbacks is seen before the loop next sleeps; only a signal
+    // handler can post while it sleeps, or just before, and needs the wake-up.
+    if (m_waiting && m_wakeWrite >= 0) {
         char byte = 0;
         [[maybe_unused]] auto written = write(m_wakeWrite, &byte, 1);
     }
@@ -129,11 +131,13 @@ void PollEventLoop::processEvents(int timeoutMs) {
         ids.push_back(id);
     }
     // ppoll waits to the nanosecond, so timers are not rounded up to the next millisecond.
+    m_waiting = true;
     auto wait = m_posted.empty() ? timeToNextTimer(timeoutMs) : std::chrono::nanoseconds(0);
     timespec timeout{};
     timeout.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
     timeout.tv_nsec = static_cast<long>(wait.count() % 1000000000);
     int ready = ppoll(fds.data(), fds.size(), wait.count() < 0 ? nullptr : &timeout, nullptr);
+    m_waiting = false;
     if (ready > 0) {
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))

@@ -4,6 +4,7 @@
 #include "platform/core/event_loop.h"
 
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <map>
 
@@ -52,6 +53,7 @@ class PollEventLoop final : public EventLoop {
     std::uint32_t m_nextId = 1;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
+    volatile std::sig_atomic_t m_waiting = false; // from the check for posted work to the end of ppoll
     bool m_quit = false;
 };
 

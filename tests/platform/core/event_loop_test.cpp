@@ -131,4 +131,36 @@ TEST(PollEventLoop, RunsPostedWorkTimersAndWatches) {
     close(fds[1]);
 }
 
+// Work posted from inside the loop (posted work, a timer, a watch) runs in the same turn; it
+// must not wait for the turn's time-out, which here would fail the check after ten seconds.
+TEST(PollEventLoop, WorkPostedFromTheLoopsOwnCallbacksRunsInTheSameTurn) {
+    enum class From { PostedWork, Timer, Watch };
+    for (From from : {From::PostedWork, From::Timer, From::Watch}) {
+        PollEventLoop loop;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        bool ran = false;
+        auto postIt = [&] { loop.post([&] { ran = true; }); };
+        if (from == From::PostedWork)
+            loop.post(postIt);
+        if (from == From::Timer)
+            loop.startTimer(1, TimerMode::SingleShot, postIt);
+        PollEventLoop::WatchId watch = 0;
+        if (from == From::Watch) {
+            watch = loop.watchReadable(fds[0], [&] {
+                char c;
+                [[maybe_unused]] auto n = read(fds[0], &c, 1);
+                postIt();
+            });
+            [[maybe_unused]] auto n = write(fds[1], "w", 1);
+        }
+        loop.processEvents(10000);
+        EXPECT_TRUE(ran) << "posted from case " << static_cast<int>(from);
+        if (watch)
+            loop.unwatch(watch);
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
 } // namespace
