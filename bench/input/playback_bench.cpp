@@ -19,11 +19,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +62,23 @@ struct Bench {
     NotifyWindow notify;
     Hwnd notifyWnd = 0;
     std::uint16_t recorderClient = 0;
+    pid_t server = 0;
+
+    pid_t serverProcess() const {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin";
+        for (std::size_t at = 0; at <= dirs.size();) {
+            std::size_t end = std::min(dirs.find(':', at), dirs.size());
+            std::error_code error;
+            auto program = std::filesystem::canonical(dirs.substr(at, end - at) + "/Xvfb", error);
+            if (!error) {
+                std::vector<pid_t> found = display.processesOf(program.string());
+                return found.empty() ? 0 : found.front();
+            }
+            at = end + 1;
+        }
+        return 0;
+    }
 
     bool start() {
         if (!display.ready() || !display.setLayout("us"))
@@ -68,7 +89,11 @@ struct Bench {
             return false;
         context = std::make_unique<rec::HookContext>(rec::HookPorts{clock, loop, boxes, *port});
         rec::installHookContext(context.get());
-        client = std::make_unique<test::TextClient>(display.display());
+        // Watched by the loop, so that waiting for what the client receives sleeps in the loop
+        // instead of asking the connection over and over: system calls counted over a run are
+        // then the playback's own.
+        client = std::make_unique<test::TextClient>(display.display(), &loop);
+        server = serverProcess();
         notifyWnd = registerWindow(notify);
         recorderClient = RECORDERLOGON(16, notifyWnd, 0);
         return client->ok() && recorderClient != 0;
@@ -120,6 +145,20 @@ std::vector<MacroRecord> letterEvents(int events, std::uint32_t intervalMs) {
     return records;
 }
 
+// The time a process has spent on a CPU, all its threads, as the scheduler counts it.
+std::chrono::nanoseconds cpuTime(pid_t pid) {
+    std::chrono::nanoseconds total{0};
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (stat >> onCpu)
+            total += std::chrono::nanoseconds(onCpu);
+    }
+    return total;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
@@ -162,26 +201,41 @@ BENCHMARK(BM_PlaybackTimingErrorSpeed100)
     ->Unit(benchmark::kMillisecond);
 
 // Typing the same letters at speed 0 and with xdotool, each until the client has them all; one
-// of each per repetition, so that both meet the same state of the machine.
+// of each per repetition, so that both meet the same state of the machine. The share of our
+// run that the display server and this process spent on a CPU tells which of them set the pace.
 void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
     Bench& b = bench();
-    constexpr int kKeys = 2000;
+    // As many keys as a macro holds, give or take: a longer run is steadier.
+    constexpr int kKeys = 3000;
     const std::uint16_t macro = b.storeMacro(letterEvents(2 * kKeys, 0));
     std::string text;
     for (int i = 0; i < kKeys; ++i)
         text += static_cast<char>('a' + i % 26);
     double oursSeconds = 0;
     double xdotoolSeconds = 0;
+    double serverBusy = 0;
+    double oursBusy = 0;
+    const pid_t self = getpid();
     for (auto _ : state) {
         b.client->focus();
         b.client->clear();
+        b.client->process();
+        const std::chrono::nanoseconds serverBefore = cpuTime(b.server), selfBefore = cpuTime(self);
         auto start = SteadyClock::now();
         b.play(macro, 0);
-        while (b.client->keyPresses() < kKeys) {
-            b.loop.processEvents(0);
-            b.client->process();
+        const auto given = start + std::chrono::seconds(30);
+        while (b.client->keyPresses() < kKeys && SteadyClock::now() < given)
+            b.loop.processEvents(5);
+        const auto took = SteadyClock::now() - start;
+        if (b.client->text() != text) {
+            state.SkipWithError("the playback did not type the text");
+            break;
         }
-        oursSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        oursSeconds = std::chrono::duration<double>(took).count();
+        serverBusy = static_cast<double>((cpuTime(b.server) - serverBefore).count()) /
+                     static_cast<double>(std::chrono::nanoseconds(took).count());
+        oursBusy = static_cast<double>((cpuTime(self) - selfBefore).count()) /
+                   static_cast<double>(std::chrono::nanoseconds(took).count());
         while (!b.notify.ended)
             b.loop.processEvents(5);
 
@@ -199,6 +253,8 @@ void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
     state.counters["ours_events_per_s"] = 2 * kKeys / oursSeconds;
     state.counters["xdotool_events_per_s"] = 2 * kKeys / xdotoolSeconds;
     state.counters["ratio"] = xdotoolSeconds / oursSeconds;
+    state.counters["server_busy"] = b.server ? serverBusy : std::nan("");
+    state.counters["ours_busy"] = oursBusy;
     FREEMACRO(b.recorderClient, macro);
 }
 BENCHMARK(BM_ThroughputSpeed0BesideXdotool)
