@@ -136,6 +136,9 @@ thr=BM_ThroughputSpeed0BesideXdotool/iterations:1/repeats:5
 ours=$(median input $thr ours_events_per_s) peer=$(median input $thr xdotool_events_per_s)
 row "speed-0 playback into a focused client" "≥ 100k events/s, ≥ 15× xdotool" "$(fmt "$(awk -v v="$ours" 'BEGIN{print v/1000}')")k events/s" \
     "xdotool $(fmt "$(awk -v v="$peer" 'BEGIN{print v/1000}')")k events/s" "$(fmt "$(median input $thr ratio)")×"
+pct() { awk -v v="$1" 'BEGIN { if (v == "nan" || v == "") print "—"; else printf "%.0f %%", v * 100 }'; }
+row "time on a CPU during that run: display server (playback's own process)" "—" \
+    "$(pct "$(median input $thr server_busy)") ($(pct "$(median input $thr ours_busy)"))" "" ""
 for n in 6000 10000; do
     rec="BM_RecordingAtFullXtestRate/$n/iterations:1/repeats:3"
     row "recording a burst of $n key events at full XTEST rate" "none lost up to the 6,549-record limit" \
