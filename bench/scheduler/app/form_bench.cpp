@@ -46,7 +46,7 @@ std::string scratchDirectory() {
 // The form with count events, as after a start with that event file.
 struct Form {
     explicit Form(int count) {
-        offscreenApp();
+        test::offscreenApp();
         attachMessageLoop(&loop);
         theBaseData.clear();
         loop.clock().setNow(std::time(nullptr));

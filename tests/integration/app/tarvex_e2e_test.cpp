@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-using namespace tarv::test;
+namespace tarv::test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,3 +168,5 @@ TEST_F(TarvexSession, ASecondCopyShowsNothingAndEnds) {
     EXPECT_EQ(formWindows().size(), 1u) << "the first keeps running, alone";
     exitTarvex(first);
 }
+
+} // namespace tarv::test

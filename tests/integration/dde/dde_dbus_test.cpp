@@ -11,7 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace tarv::dde {
+namespace tarv::test {
+
+using namespace tarv::dde;
 namespace {
 
 using test::MuteBus;
@@ -329,4 +331,4 @@ TEST_F(InProcessServerTest, AHandlerMayEndItsOwnServer) {
 }
 
 } // namespace
-} // namespace tarv::dde
+} // namespace tarv::test

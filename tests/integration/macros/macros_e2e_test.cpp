@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-using namespace tarv::test;
+namespace tarv::test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -203,3 +203,5 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
 }
 
 } // namespace
+
+} // namespace tarv::test

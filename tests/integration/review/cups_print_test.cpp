@@ -17,7 +17,7 @@
 #include <chrono>
 #include <sys/stat.h>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -159,3 +159,5 @@ TEST_F(CupsPrintTest, AQueueThatDoesNotAcceptTheJobIsReportedAsAnError) {
 }
 
 } // namespace
+
+} // namespace tarv::test

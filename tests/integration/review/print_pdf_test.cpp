@@ -14,8 +14,7 @@
 
 #include <filesystem>
 
-using namespace tarv;
-using tarv::test::GreyPage;
+namespace tarv::test {
 
 namespace {
 
@@ -157,3 +156,5 @@ TEST_F(PrintPdfTest, APdfSettingWithoutAPathIsNoPrinterAndAFileThatCannotBeMadeI
 }
 
 } // namespace
+
+} // namespace tarv::test

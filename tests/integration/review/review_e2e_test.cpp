@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-using namespace tarv::test;
+namespace tarv::test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -295,3 +295,5 @@ TEST_F(ReviewSession, TheCalendarsDayAndTheChosenSpecialFunctionReachTheForm) {
 }
 
 } // namespace
+
+} // namespace tarv::test

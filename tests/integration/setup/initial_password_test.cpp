@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace tarv::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,3 +54,5 @@ TEST(InitialPassword, TheSchedulerAcceptsThePasswordSetupWasGivenUntilItHasItsOw
 }
 
 } // namespace
+
+} // namespace tarv::test

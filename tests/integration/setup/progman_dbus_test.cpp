@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <string>
 
+namespace tarv::test {
+
 namespace {
 
 namespace fs = std::filesystem;
-using tarv::test::ProgramRun;
-using tarv::test::runProgram;
-using tarv::test::ScratchDirectory;
 
 const std::string kDistribution = TARVEX_DISTRIBUTION_DIR;
 
@@ -118,3 +117,5 @@ TEST_F(ProgmanSession, ANegativeThirdAddItemLeavesTheRestOutAndSays1010) {
 }
 
 } // namespace
+
+} // namespace tarv::test

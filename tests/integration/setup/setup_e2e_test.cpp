@@ -12,11 +12,11 @@
 #include <sstream>
 #include <sys/wait.h>
 
+namespace tarv::test {
+
 namespace {
 
 namespace fs = std::filesystem;
-using tarv::test::waitFor;
-using tarv::test::XSession;
 
 const std::string kDistribution = TARVEX_DISTRIBUTION_DIR;
 
@@ -114,3 +114,5 @@ TEST(SetupSession, InstallsThroughTheDialogsWithTheKeyboard) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -10,12 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace tarv;
-using tarv::test::activate;
-using tarv::test::waitFor;
-using tarv::test::WindowManager;
-using tarv::test::windowOf;
-using tarv::test::XSession;
+namespace tarv::test {
 
 namespace {
 
@@ -113,3 +108,5 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -6,11 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
-using tarv::test::waitFor;
-using tarv::test::WindowManager;
-using tarv::test::windowOf;
-using tarv::test::XSession;
+namespace tarv::test {
 
 namespace {
 
@@ -51,3 +47,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, StartedProgramTest,
                          [](const auto& info) { return std::string(windowManagerName(info.param)); });
 
 } // namespace
+
+} // namespace tarv::test

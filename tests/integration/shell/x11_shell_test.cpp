@@ -14,13 +14,7 @@
 #include <signal.h>
 #include <xcb/xcb.h>
 
-using namespace tarv;
-using tarv::test::activate;
-using tarv::test::waitFor;
-using tarv::test::waitUntil;
-using tarv::test::WindowManager;
-using tarv::test::windowOf;
-using tarv::test::XSession;
+namespace tarv::test {
 
 namespace {
 
@@ -252,3 +246,5 @@ TEST(X11ShellSession, EndsTheSessionThroughTheConfiguredCommand) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -131,3 +131,5 @@ TEST(DataDirectory, FailsWhenAFileStandsInTheWay) {
 }
 
 } // namespace
+
+} // namespace tarv::test

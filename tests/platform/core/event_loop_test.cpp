@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -164,3 +164,5 @@ TEST(PollEventLoop, WorkPostedFromTheLoopsOwnCallbacksRunsInTheSameTurn) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
 class MemoryTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { resetMemoryLimit(); }
 };
 
@@ -108,3 +108,5 @@ TEST(MemoryHandleOfTest, FindsTheBlockStartingAtAnAddress) {
     memFree(handle);
     EXPECT_EQ(memHandleOf(bytes), 0);
 }
+
+} // namespace tarv::test

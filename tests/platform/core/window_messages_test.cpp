@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -83,3 +83,5 @@ TEST(WindowMessages, PostFailsWithoutAnEventLoop) {
 }
 
 } // namespace
+
+} // namespace tarv::test

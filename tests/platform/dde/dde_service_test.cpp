@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarv::dde {
+namespace tarv::test {
+
+using namespace tarv::dde;
 namespace {
 
 TEST(DdeService, TopicsMatchWithoutRegardToCaseAndAnswerThroughTheirHandlers) {
@@ -142,4 +144,4 @@ TEST(FakeDdeNetwork, ConnectsToServedTopicsAndCountsWhatIsOpen) {
 }
 
 } // namespace
-} // namespace tarv::dde
+} // namespace tarv::test

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-namespace tarv {
+namespace tarv::test {
 namespace {
 
 class InputPortTest : public ::testing::Test {
@@ -233,4 +233,4 @@ TEST_F(InputPortTest, ScriptedInputArrivesOnVirtualTimeStampedWithTheTick) {
 }
 
 } // namespace
-} // namespace tarv
+} // namespace tarv::test

@@ -5,7 +5,9 @@
 
 #include <X11/keysym.h>
 
-namespace tarv::x11 {
+namespace tarv::test {
+
+using namespace tarv::x11;
 namespace {
 
 TEST(X11KeyTable, KeysymsAndVirtualKeysMapBothWays) {
@@ -63,4 +65,4 @@ TEST(X11KeyTable, KeycodePositionsFollowTheUsKeyboard) {
 }
 
 } // namespace
-} // namespace tarv::x11
+} // namespace tarv::test

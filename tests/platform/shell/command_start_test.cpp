@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -266,3 +266,5 @@ TEST_F(CommandStartTest, StartDetachedReportsWhyAProgramCannotBeExecuted) {
 }
 
 } // namespace
+
+} // namespace tarv::test

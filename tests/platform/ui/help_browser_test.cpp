@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
-namespace tarv::ui {
+namespace tarv::test {
+
+using namespace tarv::ui;
 namespace {
 
 using Commands = std::vector<std::vector<std::string>>;
@@ -85,4 +87,4 @@ TEST(HelpBrowserTest, TheUrlStaysOneArgumentWhateverItHolds) {
 }
 
 } // namespace
-} // namespace tarv::ui
+} // namespace tarv::test

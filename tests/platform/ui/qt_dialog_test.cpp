@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-using namespace tarv;
 using namespace tarv::ui;
+
+namespace tarv::test {
 
 namespace {
 
@@ -398,3 +399,5 @@ TEST_F(QtDialogTest, ATopmostWindowThatTakesNoFocusAndPlacementInPixels) {
     EXPECT_NEAR(dialog->frame().x + dialog->frame().width / 2, ownerFrame.x + ownerFrame.width / 2, 1);
     EXPECT_NEAR(dialog->frame().y + dialog->frame().height / 2, ownerFrame.y + ownerFrame.height / 2, 1);
 }
+
+} // namespace tarv::test

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -113,3 +113,5 @@ TEST(QtEventLoop, TimersAtAMomentNeverFireEarly) {
     const std::vector<std::pair<char, bool>> expected = {{'a', true}, {'s', true}, {'b', true}, {'c', true}};
     EXPECT_EQ(fired, expected);
 }
+
+} // namespace tarv::test

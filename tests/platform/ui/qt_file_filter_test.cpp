@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <set>
 
-namespace tarv::ui {
+namespace tarv::test {
+
+using namespace tarv::ui;
 namespace {
 
 std::set<std::string> shownNames(QFileDialog& dialog) {
@@ -94,4 +96,4 @@ TEST(QtFileFilter, ProgramsAndScriptsAreTheFilesThatMayRunAndAllFilesIsEverythin
 }
 
 } // namespace
-} // namespace tarv::ui
+} // namespace tarv::test

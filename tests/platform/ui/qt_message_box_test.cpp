@@ -14,6 +14,8 @@
 
 using namespace tarv::ui;
 
+namespace tarv::test {
+
 namespace {
 
 // Offscreen Qt for the whole program.
@@ -85,3 +87,5 @@ TEST(QtFileDialog, TitleAndFiltersFromTheFilterText) {
     EXPECT_EQ(ui.openFileName(request), std::nullopt);
     EXPECT_FALSE(ui.showHelp("/nonexistent/help", "")) << "no page, nothing opened";
 }
+
+} // namespace tarv::test

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+namespace tarv::test {
+
 // Never destroyed: Qt's own statics may be gone by the time exit handlers would run it.
 inline QApplication& offscreenApp() {
     static int argc = 1;
@@ -14,3 +16,5 @@ inline QApplication& offscreenApp() {
     }();
     return *instance;
 }
+
+} // namespace tarv::test

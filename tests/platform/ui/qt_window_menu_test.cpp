@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace tarv::ui {
+namespace tarv::test {
+
+using namespace tarv::ui;
 namespace {
 
 struct Item {
@@ -84,4 +86,4 @@ TEST(QtWindowMenu, AWindowWithoutAMenuBarHasNoMenu) {
 }
 
 } // namespace
-} // namespace tarv::ui
+} // namespace tarv::test

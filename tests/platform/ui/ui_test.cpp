@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
 using namespace tarv::ui;
+
+namespace tarv::test {
 
 TEST(MessageBoxStyle, DecodesButtonsIconDefaultAndEscape) {
     struct Case {
@@ -155,3 +156,5 @@ TEST(FieldExchangeText, ParsesIntegersAsThePromptsExpect) {
     EXPECT_EQ(formatPrompt(kPromptMaxChars, {"512"}), "Please enter no more than 512 characters.");
     EXPECT_EQ(characterCount("h\xc3\xa9llo"), 5u);
 }
+
+} // namespace tarv::test

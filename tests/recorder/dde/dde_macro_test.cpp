@@ -3,7 +3,7 @@
 #include "recorder/dde/dde_script_player.h"
 #include "tests/recorder/hooks/hook_fixture.h"
 
-namespace tarv::testing {
+namespace tarv::test {
 namespace {
 
 class DdeMacroTest : public HookTest {
@@ -69,4 +69,4 @@ TEST_F(DdeMacroTest, TheCallbackAnswersNothing) {
 }
 
 } // namespace
-} // namespace tarv::testing
+} // namespace tarv::test

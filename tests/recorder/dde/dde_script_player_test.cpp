@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-namespace tarv::rec {
+namespace tarv::test {
+
+using namespace tarv::rec;
 namespace {
 
 using Network = dde::fake::FakeDdeNetwork;
@@ -303,4 +305,4 @@ TEST_F(DdePasteTest, WithoutDataOrWithoutAMenuNothingIsPosted) {
 }
 
 } // namespace
-} // namespace tarv::rec
+} // namespace tarv::test

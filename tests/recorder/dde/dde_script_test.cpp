@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+// Beside the type, where the test framework looks for it.
 namespace tarv::rec {
-
 void PrintTo(const DdeCommand& c, std::ostream* out) {
     *out << static_cast<int>(c.keyword) << "(" << c.service << "|" << c.topic << "|" << c.item << ")";
 }
+} // namespace tarv::rec
+
+namespace tarv::test {
+
+using namespace tarv::rec;
 
 namespace {
 
@@ -120,4 +125,4 @@ TEST(DdePasteItem, TheTextIsReadAsTheUserSeesIt) {
 }
 
 } // namespace
-} // namespace tarv::rec
+} // namespace tarv::test

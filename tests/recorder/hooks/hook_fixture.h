@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace tarv::testing {
+namespace tarv::test {
 
 struct Received {
     Message message;
@@ -111,4 +111,4 @@ class HookTest : public ::testing::Test {
     RecorderRequest request{};
 };
 
-} // namespace tarv::testing
+} // namespace tarv::test

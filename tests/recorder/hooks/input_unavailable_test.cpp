@@ -2,7 +2,7 @@
 // that need no input still run.
 #include "tests/recorder/hooks/hook_fixture.h"
 
-namespace tarv::testing {
+namespace tarv::test {
 namespace {
 
 class InputUnavailableTest : public HookTest {
@@ -57,4 +57,4 @@ TEST_F(HookTest, WhereInputWorksNothingIsSaid) {
 }
 
 } // namespace
-} // namespace tarv::testing
+} // namespace tarv::test

@@ -2,7 +2,7 @@
 // pass-through message hooks.
 #include "tests/recorder/hooks/hook_fixture.h"
 
-namespace tarv::testing {
+namespace tarv::test {
 namespace {
 
 class MessageHooksTest : public HookTest {
@@ -134,4 +134,4 @@ TEST_F(MessageHooksTest, MessageHooksInstallOnceAndPassEverythingOn) {
 }
 
 } // namespace
-} // namespace tarv::testing
+} // namespace tarv::test

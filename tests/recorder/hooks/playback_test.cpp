@@ -2,7 +2,7 @@
 // passes and the end of a playback.
 #include "tests/recorder/hooks/hook_fixture.h"
 
-namespace tarv::testing {
+namespace tarv::test {
 namespace {
 
 class PlaybackTest : public HookTest {
@@ -348,4 +348,4 @@ TEST_F(PlaybackTest, ShutdownDuringAUserPauseReleasesEnter) {
 }
 
 } // namespace
-} // namespace tarv::testing
+} // namespace tarv::test

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-using namespace tarv;
 using namespace tarv::rec;
+
+namespace tarv::test {
 
 namespace {
 
@@ -374,3 +375,5 @@ TEST_F(RecorderCommandTest, TheLatestCommandFollowsWhatTheEnginesSay) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -2,7 +2,7 @@
 // and stores it, and how the client hears of it.
 #include "tests/recorder/hooks/hook_fixture.h"
 
-namespace tarv::testing {
+namespace tarv::test {
 namespace {
 
 using Expected = std::vector<std::pair<std::uint16_t, std::uint8_t>>; // message, virtual key
@@ -296,4 +296,4 @@ TEST_F(RecordingTest, EndOfASystemModalBoxStopsTheRecording) {
 }
 
 } // namespace
-} // namespace tarv::testing
+} // namespace tarv::test

@@ -13,8 +13,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-using namespace tarv;
 using namespace tarv::rec;
+
+namespace tarv::test {
 
 namespace {
 
@@ -362,3 +363,5 @@ TEST_F(MacroFileTest, SavedFilesArePrivateWhateverTheOldModeWas) {
 }
 
 } // namespace
+
+} // namespace tarv::test

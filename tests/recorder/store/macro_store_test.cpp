@@ -6,8 +6,9 @@
 
 #include <cstring>
 
-using namespace tarv;
 using namespace tarv::rec;
+
+namespace tarv::test {
 
 namespace {
 
@@ -179,3 +180,5 @@ TEST(MacroBlockTest, OnlyTheFourMarkersAreSpecialKinds) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -6,8 +6,9 @@
 
 #include <cstring>
 
-using namespace tarv;
 using namespace tarv::rec;
+
+namespace tarv::test {
 
 namespace {
 
@@ -131,3 +132,5 @@ TEST_F(XGlobalMemoryTest, AllocationFailuresReturnZero) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
 using namespace tarv::text;
-using namespace tarv::text::test;
+
+namespace tarv::test {
 
 namespace {
 
@@ -259,3 +259,5 @@ TEST_F(MacroToTextMemory, NoFirstBlockIsFailure) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <random>
 
-using namespace tarv;
 using namespace tarv::text;
-using namespace tarv::text::test;
+
+namespace tarv::test {
 
 namespace {
 
@@ -227,3 +227,5 @@ TEST(TextRoundTrip, TimedTextsCompileToTheSameKeys) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-using namespace tarv;
 using namespace tarv::text;
-using namespace tarv::text::test;
+
+namespace tarv::test {
 
 namespace {
 
@@ -329,3 +329,5 @@ TEST_F(TextCompilerMemory, NoMemoryIsCodeFour) {
 }
 
 } // namespace
+
+} // namespace tarv::test

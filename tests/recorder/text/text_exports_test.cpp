@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -115,3 +115,5 @@ TEST_F(TextExports, NoMemoryForTheStoredCopyIsCodeFive) {
 }
 
 } // namespace
+
+} // namespace tarv::test

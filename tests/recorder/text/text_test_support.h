@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarv::text::test {
+namespace tarv::test {
 
 // Records of an event macro, written as presses and releases of virtual keys.
 class Records {
@@ -81,18 +81,18 @@ inline Text readText(std::uint32_t result) {
     return out;
 }
 
-inline Text convert(const std::vector<std::uint8_t>& block, std::uint32_t threshold = kNoTimingLines,
+inline Text convert(const std::vector<std::uint8_t>& block, std::uint32_t threshold = text::kNoTimingLines,
                     std::uint16_t lineWidth = 100) {
-    return readText(macroToText(block.data(), block.size(), threshold, lineWidth));
+    return readText(text::macroToText(block.data(), block.size(), threshold, lineWidth));
 }
 
-inline Text convert(const Records& records, std::uint32_t threshold = kNoTimingLines,
+inline Text convert(const Records& records, std::uint32_t threshold = text::kNoTimingLines,
                     std::uint16_t lineWidth = 100) {
     return convert(records.block(), threshold, lineWidth);
 }
 
 struct Compiled {
-    CompileResult result;
+    text::CompileResult result;
     MacroHeader header{};
     std::vector<MacroRecord> records;
     std::vector<std::uint8_t> data; // bytes after the header
@@ -100,11 +100,11 @@ struct Compiled {
 };
 
 inline Compiled compile(const std::string& source, std::int16_t timing = 500,
-                        RecordBuilder& builder = libraryRecordBuilder()) {
+                        text::RecordBuilder& builder = text::libraryRecordBuilder()) {
     Compiled out;
     std::vector<char> copy(source.begin(), source.end());
     copy.push_back('\0');
-    out.result = compileMacroText(copy.data(), timing, builder);
+    out.result = text::compileMacroText(copy.data(), timing, builder);
     out.text.assign(copy.data(), copy.size() - 1);
     if (!out.result.block.handle)
         return out;
@@ -121,4 +121,4 @@ inline Compiled compile(const std::string& source, std::int16_t timing = 500,
     return out;
 }
 
-} // namespace tarv::text::test
+} // namespace tarv::test

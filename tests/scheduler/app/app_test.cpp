@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-using namespace tarv;
+namespace tarv::test {
 
 TEST(MacroTiming, ReadsTheOptionAsDescribed) {
     struct Case {
@@ -75,7 +75,7 @@ TEST(SingleInstance, ProgramsStartedByTheHolderDoNotKeepTheLock) {
 }
 
 TEST(SingleInstance, TwoSessionsWithOneDataDirectoryAreOneCopy) {
-    test::ScratchDirectory base;
+    ScratchDirectory base;
     std::filesystem::create_directories(base.file("run-a"));
     std::filesystem::create_directories(base.file("run-b"));
     const char* oldData = std::getenv("TARVEX_DATA_DIR");
@@ -102,8 +102,6 @@ TEST(SingleInstance, TwoSessionsWithOneDataDirectoryAreOneCopy) {
     oldData ? setenv("TARVEX_DATA_DIR", savedData.c_str(), 1) : unsetenv("TARVEX_DATA_DIR");
     oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
 }
-
-namespace tarv::test {
 
 class AppTest : public FormTest {};
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-using namespace tarv;
 using namespace tarv::res;
-using namespace tarv::test;
+
+namespace tarv::test {
 using ui::IDNO;
 using ui::IDYES;
 
@@ -363,3 +363,5 @@ TEST_F(FormTest, RecorderMessagesReachTheClock) {
     EXPECT_FALSE(form->clockTick()->isPauseWaitActive());
     EXPECT_EQ(recorder.calls.back(), "TIMEPAUSEDONE");
 }
+
+} // namespace tarv::test

@@ -1,9 +1,9 @@
 #include "scheduler/app/warning_window.h"
 #include "tests/scheduler/app/form_fixture.h"
 
-using namespace tarv;
 using namespace tarv::res;
-using namespace tarv::test;
+
+namespace tarv::test {
 
 namespace {
 
@@ -167,3 +167,5 @@ TEST_F(WarningTest, ARenamedEventStillClosesItsWindow) {
     EXPECT_TRUE(form->openTitles().empty());
     EXPECT_EQ(event.m_bWarningOpen, 0);
 }
+
+} // namespace tarv::test

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
 using namespace tarv::res;
+
+namespace tarv::test {
 
 namespace {
 
@@ -128,3 +129,5 @@ TEST(CalendarModel, APickedDayLastsUntilTheMonthChanges) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -5,9 +5,9 @@
 #include "tests/scheduler/app/form_fixture.h"
 #include "tests/support/scratch_directory.h"
 
-using namespace tarv;
 using namespace tarv::res;
-using namespace tarv::test;
+
+namespace tarv::test {
 
 namespace {
 
@@ -122,3 +122,5 @@ TEST_F(FormTest, ReviewListsTheFormsEvents) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -6,8 +6,7 @@
 
 #include <sys/stat.h>
 
-using namespace tarv;
-using tarv::test::ScratchDirectory;
+namespace tarv::test {
 
 namespace {
 
@@ -127,3 +126,5 @@ TEST(LogLines, ClearEmptiesTheFileAndKeepsIt) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -140,3 +140,5 @@ TEST(LogPrintLayout, TheDateIsWrittenInFull) {
 }
 
 } // namespace
+
+} // namespace tarv::test

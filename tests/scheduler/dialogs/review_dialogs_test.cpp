@@ -28,9 +28,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
 using namespace tarv::res;
-using tarv::test::ScratchDirectory;
+
+namespace tarv::test {
 
 namespace {
 
@@ -569,3 +569,5 @@ TEST_F(DialogTest, SpecialFunctionsChecksTheHandedInCommandAndReturnsTheChosenOn
 }
 
 } // namespace
+
+} // namespace tarv::test

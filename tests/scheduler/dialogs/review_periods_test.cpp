@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -172,3 +172,5 @@ TEST(ReviewPeriods, EveryFrequencyPrintsItsName) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
 using namespace tarv::res;
+
+namespace tarv::test {
 
 namespace {
 
@@ -38,3 +39,5 @@ TEST(SpecialFunctions, EachButtonHasItsCommandText) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -596,3 +596,5 @@ TEST(ClockTickDaylightSaving, RepeatedMinutesRunOnceAndSkippedOnesRightAfter) {
 }
 
 } // namespace
+
+} // namespace tarv::test

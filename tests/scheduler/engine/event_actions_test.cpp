@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarv;
-using tarv::test::ScratchDirectory;
+namespace tarv::test {
 
 namespace {
 
@@ -232,3 +231,5 @@ TEST_F(EventActionsTest, OtherColonCommandsDoNothingAtAll) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -13,8 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-using namespace tarv;
-using tarv::test::ScratchDirectory;
+namespace tarv::test {
 
 namespace {
 
@@ -644,3 +643,5 @@ TEST_F(EventFileLoadTest, AStartRemovesOnlyTheTemporariesOfItsOwnFiles) {
 }
 
 } // namespace
+
+} // namespace tarv::test

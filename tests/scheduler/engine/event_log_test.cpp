@@ -14,8 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-using namespace tarv;
-using tarv::test::ScratchDirectory;
+namespace tarv::test {
 
 namespace {
 
@@ -121,3 +120,5 @@ TEST_F(EventLogTest, ARecordThatCannotBeWrittenLeavesNoTraceAndSaysWhy) {
 }
 
 } // namespace
+
+} // namespace tarv::test

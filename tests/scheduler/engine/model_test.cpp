@@ -8,7 +8,7 @@
 
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -270,3 +270,5 @@ TEST(BaseData, OwnsItsListsInOrderAndForgetsDeletedEvents) {
 }
 
 } // namespace
+
+} // namespace tarv::test

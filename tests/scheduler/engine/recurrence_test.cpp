@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -313,3 +313,5 @@ TEST(RecurrenceExtremeFields, TheDueCheckCannotOverflowWhateverItIsGiven) {
 }
 
 } // namespace
+
+} // namespace tarv::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace tarv::setup::test {
+namespace tarv::test {
 
 // 2001-02-03 04:05:06 UTC, so that a copy that takes "now" shows.
 inline constexpr time_t kSourceTime = 981173106;
@@ -67,4 +67,4 @@ class TwoDiskDistribution {
     tarv::test::ScratchDirectory m_root;
 };
 
-} // namespace tarv::setup::test
+} // namespace tarv::test

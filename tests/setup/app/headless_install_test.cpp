@@ -19,7 +19,9 @@
 #include <deque>
 #include <sys/stat.h>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 using test::TwoDiskDistribution;
@@ -386,4 +388,4 @@ TEST_F(HeadlessInstall, DirectoryFieldsTakeAPathAsLongAsLinuxAllows) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +76,4 @@ TEST(ProgmanGroupCreator, RecordsEveryEntryTheServerMade) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

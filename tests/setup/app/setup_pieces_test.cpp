@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 TEST(Placement, CentredAcrossAThirdDown) {
@@ -135,4 +137,4 @@ TEST(SetupLock, LivesInTheRuntimeDirectoryElseTheDataDirectory) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

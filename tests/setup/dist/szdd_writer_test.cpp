@@ -8,7 +8,9 @@
 
 #include <random>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 std::string expanded(const std::string& packed) {
@@ -44,4 +46,4 @@ TEST(SzddWriter, RoundTripsThroughTheExpander) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

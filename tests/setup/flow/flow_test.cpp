@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 namespace fs = std::filesystem;
@@ -360,4 +362,4 @@ TEST(SharedLibraries, ExpandedWhenCompressedCopiedOtherwise) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

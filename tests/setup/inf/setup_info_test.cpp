@@ -4,7 +4,9 @@
 
 #include <string>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 const char* const kSample = "; Tarvex Plus\r\n"
@@ -277,4 +279,4 @@ TEST(SetupInfo, PathsThatLeaveTheirDirectoryAreRefused) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

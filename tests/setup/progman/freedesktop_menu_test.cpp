@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
-namespace tarv::progman {
+namespace tarv::test {
+
+using namespace tarv::progman;
 namespace {
 
 TEST(FreedesktopMenu, ParsesCommandLists) {
@@ -83,4 +85,4 @@ TEST_F(MenuFiles, XdgVariablesAreHonoured) {
 }
 
 } // namespace
-} // namespace tarv::progman
+} // namespace tarv::test

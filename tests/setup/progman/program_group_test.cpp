@@ -4,7 +4,9 @@
 
 #include <set>
 
-namespace tarv::setup {
+namespace tarv::test {
+
+using namespace tarv::setup;
 namespace {
 
 class RecordingConversation final : public ProgmanConversation {
@@ -143,4 +145,4 @@ TEST(ProgramGroup, AGroupNameGivenReplacesTheFilesOne) {
 }
 
 } // namespace
-} // namespace tarv::setup
+} // namespace tarv::test

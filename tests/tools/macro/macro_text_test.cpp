@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace tarv::macrotool {
+namespace tarv::test {
+
+using namespace tarv::macrotool;
 namespace {
 
 TEST(MacroTextTest, FileLinesBecomeTheLanguagesLinesAndBack) {
@@ -102,4 +104,4 @@ TEST(MacroTextTest, ABrokenExportNamesItsLine) {
 }
 
 } // namespace
-} // namespace tarv::macrotool
+} // namespace tarv::test

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace tarv {
+namespace tarv::test {
 namespace {
 
 struct ToolRun {
@@ -196,4 +196,4 @@ TEST_F(MacroToolTest, TheSchedulersOwnFilesAreLeftAloneWhileItRuns) {
 }
 
 } // namespace
-} // namespace tarv
+} // namespace tarv::test
