@@ -1,5 +1,7 @@
 #include "tests/support/x_session.h"
 
+#include "platform/core/files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -205,6 +207,11 @@ XSession::XSession(WindowManager windowManager) {
         manager = {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"};
         break;
     case WindowManager::Fluxbox:
+        // Its style sets a wallpaper through fbsetbg, which says it failed in an xmessage window
+        // where no image tool is installed: a stray top-level window at a moment of its choosing.
+        if (!files::makePrivateDirectory(files::joinPath(m_home, ".fluxbox")) ||
+            !files::writeFileAtomically(files::joinPath(m_home, ".fluxbox/overlay"), "background: none\n"))
+            return;
         manager = {"fluxbox"};
         break;
     case WindowManager::Icewm:
