@@ -115,6 +115,24 @@ std::uint8_t passwordScrambleKey() {
     return static_cast<std::uint8_t>(key);
 }
 
+// $TARVEX_WINDOW_WAIT: how many seconds an event's macro waits for the window of the program the
+// event started, 1 to 3600.
+std::uint32_t startedWindowWaitSeconds() {
+    constexpr std::uint32_t kDefault = tarv::kStartedWindowWaitMs / 1000;
+    const char* text = std::getenv("TARVEX_WINDOW_WAIT");
+    if (!text || !*text)
+        return kDefault;
+    char* end = nullptr;
+    long seconds = std::strtol(text, &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 3600) {
+        std::fprintf(stderr,
+                     "tarvex: TARVEX_WINDOW_WAIT is not a number of seconds from 1 to 3600; using %u\n",
+                     kDefault);
+        return kDefault;
+    }
+    return static_cast<std::uint32_t>(seconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +191,7 @@ int main(int argc, char** argv) {
     tarv::MacroControl macroControl(
         tarv::theBaseData, macroLibrary, *shell, ui, loop,
         [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
+    macroControl.setStartedWindowWait(startedWindowWaitSeconds());
     tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);
     tarv::EventFile eventFile(tarv::theBaseData);
     eventFile.setMacroFileSaver(&macroFileSave);

@@ -140,13 +140,13 @@ void MacroControl::poll(std::uint64_t id) {
         playForEvent(request, window);
         return;
     }
-    if (wait.waitedMs < kStartedWindowWaitMs)
+    if (wait.waitedMs < m_startedWindowWaitMs)
         return;
     std::string reason = !wait.window ? "no window of the program it started appeared"
                                       : "the program's window did not take the focus";
     if (m_diagnostic)
         m_diagnostic("event " + quoted(wait.request.eventTitle) + ": " + reason + " within " +
-                     std::to_string(kStartedWindowWaitMs / 1000) + " seconds; its macro " +
+                     std::to_string(m_startedWindowWaitMs / 1000) + " seconds; its macro " +
                      quoted(wait.request.macroName) + " was not played");
     endWait(id);
 }

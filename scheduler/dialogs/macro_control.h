@@ -69,11 +69,15 @@ class MacroControl final : public EventMacroPlayer {
     void PlayMacroByName(const std::string& name, Hwnd notifyWindow);
 
     // EventMacroPlayer. A request for a started program waits for that program's window (for
-    // kStartedWindowWaitMs, not counting the time a macro records or plays), has it brought
+    // kStartedWindowWaitMs or the time set, not counting the time a macro records or plays), has it brought
     // forward and plays into it; when the time passes, nothing plays and the diagnostic log
     // says why.
     void playEventMacro(const EventMacroPlay& request) override;
     std::size_t waitingPlays() const { return m_waits.size(); }
+    // The time an event's macro waits for its program's window, in whole seconds (the program's
+    // setting; tests shorten it).
+    void setStartedWindowWait(std::uint32_t seconds) { m_startedWindowWaitMs = seconds * 1000; }
+    std::uint32_t startedWindowWaitMs() const { return m_startedWindowWaitMs; }
 
     void freeMacro(std::uint16_t macro);
 
@@ -99,6 +103,7 @@ class MacroControl final : public EventMacroPlayer {
     std::uint16_t m_recordingMacro = 0;
     std::map<std::uint64_t, Wait> m_waits;
     std::uint64_t m_nextWait = 1;
+    std::uint32_t m_startedWindowWaitMs = kStartedWindowWaitMs;
 };
 
 } // namespace tarv

@@ -1,5 +1,6 @@
 // A small X client that a user types into: every key press it receives is appended to the file
-// named on its command line (Enter as a line break), so a test can see what arrived.
+// named on its command line (Enter as a line break), so a test can see what arrived. A third
+// argument holds its window back that many milliseconds, as a slow program would.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
     XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    if (argc > 3)
+        usleep(static_cast<useconds_t>(std::stoul(argv[3])) * 1000);
     XMapWindow(display, window);
     for (;;) {
         XEvent event;

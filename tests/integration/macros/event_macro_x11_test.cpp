@@ -1,0 +1,222 @@
+// Macros played by the scheduler on a throwaway display under a window manager, with the real
+// shell, input and recorder. An event's macro waits for the window of the program the event
+// starts, however late that shows within the wait, and plays into it; a program that shows no
+// window in time gets nothing, and the wait says so on the diagnostic log.
+#include "platform/core/poll_event_loop.h"
+#include "platform/core/window_messages.h"
+#include "platform/input/x11/x11_input_port.h"
+#include "platform/shell/x11/x11_shell.h"
+#include "platform/ui/scripted/scripted_ui.h"
+#include "recorder/hooks/hook_context.h"
+#include "recorder/tarvhook.h"
+#include "scheduler/dialogs/macro_control.h"
+#include "scheduler/dialogs/macro_library.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event_actions.h"
+#include "scheduler/engine/macro_flags.h"
+#include "tests/support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace tarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTypingClient = TARVEX_TYPING_CLIENT;
+constexpr std::uint32_t kWaitSeconds = 2;
+
+struct NotifyWindow : WindowHandler {
+    LResult handleMessage(Message message, WParam wParam, LParam) override {
+        // As the main form does at the end of a playback it was told of.
+        if (message == WM_RECORDER_NOTIFY && wParam == 0)
+            ClearMacroPlaying();
+        return 0;
+    }
+};
+
+// The real library, with the play requests counted.
+class CountingLibrary final : public MacroLibrary {
+  public:
+    RecorderStatus recorder(std::uint16_t command, RecorderRequest& request) override {
+        if (command == REC_PLAY)
+            ++plays;
+        return m_real.recorder(command, request);
+    }
+    void freeMacro(std::uint16_t client, std::uint16_t macro) override { m_real.freeMacro(client, macro); }
+    std::optional<MacroText> macroToText(std::uint16_t client, std::uint16_t macro,
+                                         std::uint32_t timeThreshold, std::uint16_t lineWidth) override {
+        return m_real.macroToText(client, macro, timeThreshold, lineWidth);
+    }
+    std::int16_t textToMacro(char* text, std::uint16_t ids[2], std::uint16_t errorRange[2]) override {
+        return m_real.textToMacro(text, ids, errorRange);
+    }
+    int plays = 0;
+
+  private:
+    TarvhookMacroLibrary m_real;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class MacroPlayOnX11 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TARVEX_SESSION_COMMAND", "true", 1);
+        ASSERT_TRUE(m_session.ready());
+        attachMessageLoop(&m_loop);
+        m_shell = X11Shell::connect(m_loop, m_session.display().c_str());
+        ASSERT_TRUE(m_shell);
+        m_input = x11::openX11InputPort(m_loop, m_clock, m_session.display().c_str());
+        ASSERT_TRUE(m_input);
+        m_hooks = std::make_unique<rec::HookContext>(rec::HookPorts{m_clock, m_loop, m_boxes, *m_input});
+        rec::installHookContext(m_hooks.get());
+        m_notifyWindow = registerWindow(m_notify);
+
+        std::string pattern = (fs::temp_directory_path() / "tarvex-macro-play-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_base = pattern;
+
+        m_data.m_nRecorderClient = RECORDERLOGON(16, m_notifyWindow, 0);
+        ASSERT_NE(m_data.m_nRecorderClient, 0);
+        std::string text = "hello";
+        std::uint16_t ids[2] = {m_data.m_nRecorderClient, 0};
+        std::uint16_t range[2] = {};
+        ASSERT_EQ(m_library.textToMacro(text.data(), ids, range), TTM_OK);
+        m_macro = ids[1];
+        auto macro = std::make_unique<CMacro>();
+        macro->m_strName = "Hello";
+        macro->m_nSlot = m_macro;
+        m_data.addMacro(std::move(macro));
+        m_control = std::make_unique<MacroControl>(
+            m_data, m_library, *m_shell, m_boxes, m_loop,
+            [this](const std::string& line) { m_diagnostics.push_back(line); });
+    }
+    void TearDown() override {
+        m_control.reset();
+        SHUTDOWNRECORDER();
+        if (m_data.m_nRecorderClient)
+            FREEMACROS(m_data.m_nRecorderClient);
+        unregisterWindow(m_notifyWindow);
+        rec::installHookContext(nullptr);
+        m_hooks.reset();
+        m_input.reset();
+        m_shell.reset();
+        attachMessageLoop(nullptr);
+        if (!m_base.empty())
+            fs::remove_all(m_base);
+    }
+
+    void step() { m_loop.processEvents(10); }
+    bool stepUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+        return waitUntil(
+            done, [this] { step(); }, deadline);
+    }
+    ShellWindow windowOfProcess(pid_t process) {
+        for (const TopLevelWindow& window : m_shell->topLevelWindows()) {
+            if (window.processId == process)
+                return window.window;
+        }
+        return 0;
+    }
+    // A typing client of the test's own starting, and its window once shown.
+    ShellWindow startTypingClient(const fs::path& file, const std::string& title) {
+        const pid_t process = m_session.startClient(kTypingClient, {file.string(), title});
+        ShellWindow window = 0;
+        EXPECT_TRUE(waitFor([&] { return (window = windowOfProcess(process)) != 0; }));
+        return window;
+    }
+
+    XSession m_session{WindowManager::Openbox};
+    SystemClock m_clock;
+    PollEventLoop m_loop;
+    std::unique_ptr<X11Shell> m_shell;
+    std::unique_ptr<InputPortBase> m_input;
+    ui::ScriptedUi m_boxes;
+    std::unique_ptr<rec::HookContext> m_hooks;
+    NotifyWindow m_notify;
+    Hwnd m_notifyWindow = 0;
+    fs::path m_base;
+    CBaseData m_data;
+    CountingLibrary m_library;
+    std::uint16_t m_macro = 0;
+    std::vector<std::string> m_diagnostics;
+    std::unique_ptr<MacroControl> m_control;
+};
+
+TEST_F(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWithALogLine) {
+    m_control->setStartedWindowWait(kWaitSeconds);
+    EventActions actions(m_data, m_clock, *m_shell, *m_control);
+    actions.setLogPath((m_base / "tarvex.log").string());
+    actions.setNotifyWindow(m_notifyWindow);
+
+    // Where the keys would go if the macro did not wait: the window active when the event runs.
+    const fs::path bystanderFile = m_base / "bystander.txt";
+    const ShellWindow bystander = startTypingClient(bystanderFile, "Bystander");
+    ASSERT_NE(bystander, 0u);
+
+    const std::string waitSeconds = std::to_string(kWaitSeconds);
+    struct Case {
+        const char* title;
+        // How late the client shows its window; empty: a program with no window.
+        std::string delayMs;
+        bool played;
+    } cases[] = {
+        {"Shows late", std::to_string(kWaitSeconds * 1000 - 700), true},
+        {"Shows after the wait", std::to_string(kWaitSeconds * 1000 + 1500), false},
+        {"Shows nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(activate(*m_shell, m_loop, bystander) == true);
+        m_diagnostics.clear();
+        m_library.plays = 0;
+        const fs::path typedInto = m_base / (std::string(c.title) + ".txt");
+        CEvent event;
+        event.m_strTitle = c.title;
+        event.m_strCommand = c.delayMs.empty()
+                                 ? std::string("sleep 10")
+                                 : kTypingClient + " '" + typedInto.string() + "' Late " + c.delayMs;
+        event.m_strMacro = "Hello";
+        actions.runEvent(event);
+        ASSERT_TRUE(stepUntil([&] { return m_control->waitingPlays() == 0; }, std::chrono::seconds(20)));
+        if (c.played) {
+            EXPECT_TRUE(stepUntil([&] { return readFile(typedInto) == "hello"; })) << readFile(typedInto);
+            EXPECT_TRUE(stepUntil([] { return !IsMacroPlaying(); }));
+            EXPECT_TRUE(m_diagnostics.empty());
+        } else {
+            EXPECT_EQ(m_diagnostics,
+                      std::vector<std::string>{"event \"" + std::string(c.title) +
+                                               "\": no window of the program it started appeared "
+                                               "within " +
+                                               waitSeconds + " seconds; its macro \"Hello\" was not played"});
+        }
+        EXPECT_EQ(m_library.plays, c.played ? 1 : 0);
+        EXPECT_EQ(readFile(bystanderFile), "") << "nothing went into the window active at the run";
+    }
+    // The window that came too late shows, beside the bystander and the first client, and still
+    // gets nothing: no play is left to come.
+    ASSERT_TRUE(waitFor([&] {
+        int clients = 0;
+        for (const TopLevelWindow& window : m_shell->topLevelWindows())
+            clients += window.programFile == kTypingClient ? 1 : 0;
+        return clients == 3;
+    }));
+    EXPECT_EQ(m_control->waitingPlays(), 0u);
+    EXPECT_EQ(m_library.plays, 0);
+}
+
+} // namespace
+} // namespace tarv::test
