@@ -4,6 +4,8 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/macro_flags.h"
 
+#include <unistd.h>
+
 namespace tarv {
 
 namespace {
@@ -24,10 +26,12 @@ std::string quoted(const std::string& text) {
 MacroControl::MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell, ui::Ui& ui, EventLoop& loop,
                            Diagnostic diagnostic)
     : m_data(data), m_library(library), m_shell(shell), m_ui(ui), m_loop(loop),
-      m_diagnostic(std::move(diagnostic)) {}
+      m_diagnostic(std::move(diagnostic)), m_ownProcess(static_cast<ProcessId>(getpid())) {}
 
 MacroControl::~MacroControl() {
     for (auto& [id, wait] : m_waits)
+        m_loop.stopTimer(wait.timer);
+    for (auto& [id, wait] : m_stepAsides)
         m_loop.stopTimer(wait.timer);
 }
 
@@ -102,6 +106,59 @@ void MacroControl::PlayMacroByName(const std::string& name, Hwnd notifyWindow) {
         if (macro.m_strName == wanted)
             playIntoActiveWindow(static_cast<std::uint16_t>(macro.m_nSlot & 0xFFFF), notifyWindow);
     }
+}
+
+std::uint64_t MacroControl::playOnceSteppedAside(std::uint16_t macro, Hwnd notifyWindow, PlayDone done) {
+    if (steppedAside(m_shell.activeWindow())) {
+        PlayOutcome outcome = playIntoActiveWindow(macro, notifyWindow);
+        if (done)
+            done(outcome);
+        return 0;
+    }
+    const std::uint64_t id = m_nextWait++;
+    StepAside& wait = m_stepAsides[id];
+    wait.macro = macro;
+    wait.notifyWindow = notifyWindow;
+    wait.done = std::move(done);
+    wait.timer = m_loop.startTimer(kStepAsidePollMs, TimerMode::Repeating, [this, id] { pollStepAside(id); });
+    return id;
+}
+
+void MacroControl::cancelSteppedAside(std::uint64_t id) {
+    auto found = m_stepAsides.find(id);
+    if (found == m_stepAsides.end())
+        return;
+    m_loop.stopTimer(found->second.timer);
+    m_stepAsides.erase(found);
+}
+
+// A window that is hidden, or going, is no longer listed; nor is the desktop's own when nothing
+// has the focus, so neither counts.
+bool MacroControl::steppedAside(ShellWindow active) {
+    if (active == 0)
+        return false;
+    for (const TopLevelWindow& window : m_shell.topLevelWindows()) {
+        if (window.window == active)
+            return window.processId != m_ownProcess;
+    }
+    return false;
+}
+
+void MacroControl::pollStepAside(std::uint64_t id) {
+    auto found = m_stepAsides.find(id);
+    if (found == m_stepAsides.end())
+        return;
+    StepAside& wait = found->second;
+    wait.waitedMs += kStepAsidePollMs;
+    if (!steppedAside(m_shell.activeWindow()) && wait.waitedMs < kStepAsideWaitMs)
+        return;
+    const std::uint16_t macro = wait.macro;
+    const Hwnd notifyWindow = wait.notifyWindow;
+    PlayDone done = std::move(wait.done);
+    cancelSteppedAside(id);
+    PlayOutcome outcome = playIntoActiveWindow(macro, notifyWindow);
+    if (done)
+        done(outcome);
 }
 
 void MacroControl::playEventMacro(const EventMacroPlay& request) {

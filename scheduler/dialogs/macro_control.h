@@ -34,6 +34,11 @@ enum class PlayOutcome {
 inline constexpr std::uint32_t kStartedWindowWaitMs = 30000;
 inline constexpr std::uint32_t kStartedWindowPollMs = 100;
 
+// How long Play from the macro manager waits, once the scheduler's windows have hidden, for the
+// window manager to hand the focus to another program, and how often it looks.
+inline constexpr std::uint32_t kStepAsideWaitMs = 1000;
+inline constexpr std::uint32_t kStepAsidePollMs = 20;
+
 class MacroControl final : public EventMacroPlayer {
   public:
     // Lines for the program's diagnostic log (standard error).
@@ -68,6 +73,16 @@ class MacroControl final : public EventMacroPlayer {
     // Every macro of the list whose name is exactly this one (letter case counts), in order.
     void PlayMacroByName(const std::string& name, Hwnd notifyWindow);
 
+    using PlayDone = std::function<void(PlayOutcome)>;
+    // Play from the macro manager, whose windows have just been hidden: the window active at
+    // that moment is still one of this program's own, and the window manager hands the focus on
+    // in its own time. The macro plays into the first active window that is shown and belongs to
+    // another program, or, when none is within kStepAsideWaitMs, into the window active then.
+    // done gets the outcome; when that comes at once the result is 0, else the wait's number.
+    std::uint64_t playOnceSteppedAside(std::uint16_t macro, Hwnd notifyWindow, PlayDone done);
+    // The wait ends without playing and without calling done.
+    void cancelSteppedAside(std::uint64_t wait);
+
     // EventMacroPlayer. A request for a started program waits for that program's window (for
     // kStartedWindowWaitMs or the time set, not counting the time a macro records or plays), has it brought
     // forward and plays into it; when the time passes, nothing plays and the diagnostic log
@@ -78,6 +93,8 @@ class MacroControl final : public EventMacroPlayer {
     // setting; tests shorten it).
     void setStartedWindowWait(std::uint32_t seconds) { m_startedWindowWaitMs = seconds * 1000; }
     std::uint32_t startedWindowWaitMs() const { return m_startedWindowWaitMs; }
+    // The process whose windows are the program's own; this process unless a test says another.
+    void setOwnProcess(ProcessId process) { m_ownProcess = process; }
 
     void freeMacro(std::uint16_t macro);
 
@@ -90,7 +107,17 @@ class MacroControl final : public EventMacroPlayer {
         EventLoop::TimerId timer = 0;
     };
 
+    struct StepAside {
+        std::uint16_t macro = 0;
+        Hwnd notifyWindow = 0;
+        PlayDone done;
+        std::uint32_t waitedMs = 0;
+        EventLoop::TimerId timer = 0;
+    };
+
     void poll(std::uint64_t id);
+    bool steppedAside(ShellWindow active);
+    void pollStepAside(std::uint64_t id);
     void playForEvent(const EventMacroPlay& request, ShellWindow window);
     void endWait(std::uint64_t id);
 
@@ -102,8 +129,10 @@ class MacroControl final : public EventMacroPlayer {
     Diagnostic m_diagnostic;
     std::uint16_t m_recordingMacro = 0;
     std::map<std::uint64_t, Wait> m_waits;
+    std::map<std::uint64_t, StepAside> m_stepAsides;
     std::uint64_t m_nextWait = 1;
     std::uint32_t m_startedWindowWaitMs = kStartedWindowWaitMs;
+    ProcessId m_ownProcess = 0;
 };
 
 } // namespace tarv

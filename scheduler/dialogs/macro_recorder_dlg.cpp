@@ -32,6 +32,8 @@ CMacroRecorderDlg::CMacroRecorderDlg(MacroDialogServices services, ui::DialogWin
     : m_strMacroName(std::move(macroName)), m_services(std::move(services)), m_parent(parent) {}
 
 CMacroRecorderDlg::~CMacroRecorderDlg() {
+    if (m_playWait)
+        m_services.control.cancelSteppedAside(m_playWait);
     m_pWnd = nullptr;
     m_window.reset();
 }
@@ -201,12 +203,17 @@ void CMacroRecorderDlg::OnPlay() {
     m_bHiddenForPlayback = true;
     m_pWnd->show(ui::ShowCommand::Hide);
     m_parent.show(ui::ShowCommand::Hide);
-    PlayOutcome outcome = m_services.control.playIntoActiveWindow(macroNumber(*macro), m_pWnd->hwnd());
-    // Nothing more will be heard of a refused request or of a macro carried out at once.
-    if (outcome != PlayOutcome::Playing) {
-        m_bHiddenForPlayback = false;
-        ShowAgain();
-    }
+    // The macro's offsets and keys are for the window the user gets back, not for this one.
+    m_playWait = m_services.control.playOnceSteppedAside(macroNumber(*macro), m_pWnd->hwnd(),
+                                                         [this](PlayOutcome outcome) {
+                                                             m_playWait = 0;
+                                                             // Nothing more will be heard of a refused
+                                                             // request or of a macro carried out at once.
+                                                             if (outcome != PlayOutcome::Playing) {
+                                                                 m_bHiddenForPlayback = false;
+                                                                 ShowAgain();
+                                                             }
+                                                         });
 }
 
 void CMacroRecorderDlg::ShowAgain() {

@@ -6,6 +6,7 @@
 #include "platform/ui/field_exchange.h"
 #include "platform/ui/ui.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,8 @@ class CMacroRecorderDlg final : public ui::DialogHandler {
     ui::DialogWindow& m_parent;
     // The End Recording window while a recording runs.
     CEndRecordingDlg* m_pEndRecording = nullptr;
+    // Play waiting for the focus to leave the hidden windows; 0 when none waits.
+    std::uint64_t m_playWait = 0;
     ui::DialogWindow* m_pWnd = nullptr;
     std::unique_ptr<ui::DialogWindow> m_window;
 };

@@ -1,7 +1,8 @@
 // Macros played by the scheduler on a throwaway display under a window manager, with the real
 // shell, input and recorder. An event's macro waits for the window of the program the event
 // starts, however late that shows within the wait, and plays into it; a program that shows no
-// window in time gets nothing, and the wait says so on the diagnostic log.
+// window in time gets nothing, and the wait says so on the diagnostic log. Play from the macro
+// manager, whose windows have just hidden, takes the window the focus goes to next.
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/x11/x11_input_port.h"
@@ -18,11 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace tarv::test {
 namespace {
@@ -41,12 +47,14 @@ struct NotifyWindow : WindowHandler {
     }
 };
 
-// The real library, with the play requests counted.
+// The real library, with the play requests counted and the last one kept.
 class CountingLibrary final : public MacroLibrary {
   public:
     RecorderStatus recorder(std::uint16_t command, RecorderRequest& request) override {
-        if (command == REC_PLAY)
+        if (command == REC_PLAY) {
             ++plays;
+            lastPlay = request;
+        }
         return m_real.recorder(command, request);
     }
     void freeMacro(std::uint16_t client, std::uint16_t macro) override { m_real.freeMacro(client, macro); }
@@ -58,6 +66,7 @@ class CountingLibrary final : public MacroLibrary {
         return m_real.textToMacro(text, ids, errorRange);
     }
     int plays = 0;
+    RecorderRequest lastPlay{};
 
   private:
     TarvhookMacroLibrary m_real;
@@ -216,6 +225,48 @@ TEST_F(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWit
     }));
     EXPECT_EQ(m_control->waitingPlays(), 0u);
     EXPECT_EQ(m_library.plays, 0);
+}
+
+// The scheduler's window is active until the window manager has dealt with its hiding; the
+// macro's offsets and keys are for the program that gets the focus after it.
+TEST_F(MacroPlayOnX11, PlayAfterOurWindowHidesTakesTheWindowTheFocusGoesTo) {
+    const fs::path typedInto = m_base / "users.txt";
+    const ShellWindow users = startTypingClient(typedInto, "Users Program");
+    ASSERT_NE(users, 0u);
+
+    // A window of this process, as the macro manager is one of the scheduler's.
+    Display* own = XOpenDisplay(m_session.display().c_str());
+    ASSERT_TRUE(own);
+    Window ours = XCreateSimpleWindow(own, DefaultRootWindow(own), 420, 300, 200, 100, 1, 0, 0);
+    XTextProperty name;
+    char title[] = "Ours";
+    char* titles = title;
+    XStringListToTextProperty(&titles, 1, &name);
+    XSetWMProperties(own, ours, &name, &name, nullptr, 0, nullptr, nullptr, nullptr);
+    XFree(name.value);
+    long pid = getpid();
+    XChangeProperty(own, ours, XInternAtom(own, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    XMapWindow(own, ours);
+    XSync(own, False);
+    ASSERT_TRUE(waitFor([&] { return windowOfProcess(getpid()) == ours; }));
+    ASSERT_TRUE(activate(*m_shell, m_loop, ours) == true);
+    const std::optional<ScreenPoint> ourOrigin = m_shell->clientOrigin(ours);
+    const std::optional<ScreenPoint> usersOrigin = m_shell->clientOrigin(users);
+    ASSERT_TRUE(ourOrigin && usersOrigin);
+    ASSERT_NE(*ourOrigin, *usersOrigin);
+
+    XUnmapWindow(own, ours);
+    XFlush(own);
+    std::optional<PlayOutcome> outcome;
+    m_control->playOnceSteppedAside(m_macro, m_notifyWindow, [&](PlayOutcome played) { outcome = played; });
+    ASSERT_TRUE(stepUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, PlayOutcome::Playing);
+    EXPECT_EQ(m_shell->activeWindow(), users) << "the window manager gave the focus to the client";
+    EXPECT_EQ((ScreenPoint{m_library.lastPlay.offsetX, m_library.lastPlay.offsetY}), *usersOrigin);
+    EXPECT_TRUE(stepUntil([&] { return readFile(typedInto) == "hello"; })) << readFile(typedInto);
+    EXPECT_TRUE(stepUntil([] { return !IsMacroPlaying(); }));
+    XCloseDisplay(own);
 }
 
 } // namespace

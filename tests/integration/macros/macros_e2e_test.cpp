@@ -202,6 +202,54 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     EXPECT_TRUE(waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }));
 }
 
+// The End Recording window never has the focus, so the keyboard's way to end a recording is the
+// recorder's own Ctrl+Break; Play then types into the program the window manager gives the focus
+// back to once the manager and the form have gone.
+TEST_F(MacroSession, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBehind) {
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+    const fs::path typedInto = m_base / "typed.txt";
+    session.startClient(kTypingClient, {typedInto.string(), "Typing Client"});
+    ASSERT_TRUE(shows("Typing Client"));
+    const std::string client = visibleWindows("Typing Client").front();
+    pid_t tarvex = session.startClient(TARVEX_PROGRAM);
+    ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 1; }, std::chrono::seconds(20)));
+    xdotool("windowactivate --sync " + visibleWindows(kFormCaption).front());
+
+    // The manager opens for an event with a title and a command.
+    ASSERT_TRUE(xdotool("type --delay 20 'Again'"));
+    ASSERT_TRUE(xdotool("key Tab"));
+    ASSERT_TRUE(xdotool("type --delay 20 'true'"));
+    ASSERT_TRUE(xdotool("key alt+m"));
+    ASSERT_TRUE(shows("Tarvex Macro Recorder"));
+    ASSERT_TRUE(xdotool("type --delay 20 'Keys'"));
+    ASSERT_TRUE(xdotool("key alt+r"));
+    ASSERT_TRUE(shows("End Recording"));
+    ASSERT_TRUE(xdotool("windowactivate --sync " + client));
+    ASSERT_TRUE(xdotool("type --delay 40 'abc'"));
+    EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "abc"; })) << readFile(typedInto);
+    ASSERT_TRUE(xdotool("key ctrl+Pause"));
+    ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "Ctrl+Break ends the recording and the window";
+    EXPECT_TRUE(gone("End Recording"));
+    EXPECT_EQ(visibleWindows(kFormCaption).size(), 1u);
+
+    const std::string manager = visibleWindows("Tarvex Macro Recorder").front();
+    ASSERT_TRUE(xdotool("windowactivate --sync " + manager));
+    ASSERT_TRUE(xdotool("key alt+p"));
+    EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "abcabc"; })) << readFile(typedInto);
+    ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "the end of the playback brings the manager back";
+    EXPECT_EQ(readFile(typedInto), "abcabc") << "the keys, and no Ctrl+Break, went to the client";
+
+    xdotool("windowactivate --sync " + visibleWindows("Tarvex Macro Recorder").front());
+    ASSERT_TRUE(xdotool("key Escape"));
+    ASSERT_TRUE(gone("Tarvex Macro Recorder"));
+    xdotool("windowactivate --sync " + visibleWindows(kFormCaption).front());
+    ASSERT_TRUE(xdotool("key alt+x"));
+    ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 2; })) << "Exit asks";
+    ASSERT_TRUE(xdotool("key alt+y"));
+    EXPECT_TRUE(waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }));
+}
+
 } // namespace
 
 } // namespace tarv::test

@@ -208,6 +208,84 @@ TEST_F(MacroManagerTest, PlayHidesTheWindowsUntilThePlaybackEnds) {
     });
 }
 
+// The manager is the active window when Play is pressed; the window manager hands the focus on
+// only after it and the form have gone, so the macro waits for that to pick its window.
+TEST_F(MacroManagerTest, PlayGoesToTheWindowTheFocusGoesToOnceTheManagerHides) {
+    constexpr ProcessId kOwnProcess = 4242;
+    constexpr ShellWindow kManager = 600, kForm = 601, kGoing = 602, kUsers = 500, kNone = 0;
+    control.setOwnProcess(kOwnProcess);
+    shell.windows().insert(shell.windows().begin(), {kForm, "/usr/bin/tarvex", {7, 8}, false, kOwnProcess});
+    shell.windows().insert(shell.windows().begin(),
+                           {kManager, "/usr/bin/tarvex", {3, 4}, false, kOwnProcess});
+    addMacro("Typing", 4);
+    struct Move {
+        std::uint32_t atMs;
+        ShellWindow to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Move> moves;
+        std::uint32_t notBeforeMs;
+        std::uint32_t byMs;
+        ScreenPoint offset;
+    } cases[] = {
+        {"through the form to the user's program", {{30, kForm}, {90, kUsers}}, 90, 100, {100, 50}},
+        {"past a window that is going",
+         {{30, kGoing}, {kStepAsideWaitMs - 30, kUsers}},
+         kStepAsideWaitMs - 30,
+         kStepAsideWaitMs,
+         {100, 50}},
+        {"to nothing", {{30, kNone}}, kStepAsideWaitMs, kStepAsideWaitMs, {0, 0}},
+        {"not within the wait",
+         {{kStepAsideWaitMs + 30, kUsers}},
+         kStepAsideWaitMs,
+         kStepAsideWaitMs,
+         {3, 4}},
+    };
+    for (const Case& c : cases) {
+        fakeLibrary.calls.clear();
+        shell.setActiveWindow(kManager);
+        runManager("", [&](ui::DialogWindow& w) {
+            for (const Move& move : c.moves) {
+                loop.startTimer(move.atMs, TimerMode::SingleShot,
+                                [this, to = move.to] { shell.setActiveWindow(to); });
+            }
+            w.click(IDC_MACRO_PLAY);
+            loop.advance(c.notBeforeMs - 1);
+            EXPECT_TRUE(fakeLibrary.calls.empty()) << c.what;
+            EXPECT_FALSE(w.isVisible()) << c.what;
+            loop.advance(c.byMs - c.notBeforeMs + 1);
+            ASSERT_EQ(fakeLibrary.commands(), std::vector<std::uint16_t>{REC_PLAY}) << c.what;
+            const RecorderRequest& play = fakeLibrary.calls[0].request;
+            EXPECT_EQ((ScreenPoint{play.offsetX, play.offsetY}), c.offset) << c.what;
+            EXPECT_TRUE(IsMacroPlaying()) << c.what;
+            EXPECT_FALSE(w.isVisible()) << c.what << ": hidden until the playback ends";
+            postMessage(w.hwnd(), WM_RECORDER_NOTIFY, 0, RS_OK);
+            loop.pump();
+            EXPECT_TRUE(w.isVisible()) << c.what;
+            loop.advance(2 * kStepAsideWaitMs);
+            EXPECT_EQ(fakeLibrary.calls.size(), 1u) << c.what << ": one request for one Play";
+            w.click(IDCANCEL);
+        });
+    }
+
+    // A macro carried out at once after the wait brings the windows straight back.
+    fakeLibrary.calls.clear();
+    fakeLibrary.answers.push_back({RS_OK, 0, 1});
+    shell.setActiveWindow(kManager);
+    runManager("", [&](ui::DialogWindow& w) {
+        loop.startTimer(50, TimerMode::SingleShot, [this] { shell.setActiveWindow(kUsers); });
+        w.click(IDC_MACRO_PLAY);
+        EXPECT_FALSE(formWindow->isVisible());
+        loop.advance(60);
+        EXPECT_EQ(fakeLibrary.calls.size(), 1u);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(formWindow->isVisible());
+        EXPECT_FALSE(IsMacroPlaying());
+        w.click(IDCANCEL);
+    });
+}
+
 TEST_F(MacroManagerTest, PlayOfAMacroCarriedOutAtOnceBringsTheWindowsBackAtOnce) {
     addMacro("List", 6);
     for (std::uint16_t kind : {1, 2, 3, 5}) {
