@@ -1,4 +1,4 @@
-// Handle-based memory in the manner of the GlobalAlloc family: 16-bit handles, counted
+// Handle-based memory, as the macro library hands it to its clients: 16-bit handles, counted
 // locks, movable, zero-fill and shareable flags. Every failure returns 0 (or -1 where noted)
 // and leaves all other blocks untouched.
 #pragma once

@@ -29,7 +29,7 @@ struct ScreenPoint {
     friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
 };
 
-// Results of startCommand, in the manner of the old program-start call: 32 or more is success.
+// Results of startCommand: 32 or more is success; below that, the reason it failed.
 inline constexpr std::uint32_t START_OUT_OF_RESOURCES = 0;
 inline constexpr std::uint32_t START_FILE_NOT_FOUND = 2;
 inline constexpr std::uint32_t START_SUCCEEDED = 33;

@@ -250,7 +250,7 @@ class EventConverter {
             item.word.set({text, static_cast<std::size_t>(length)});
             item.word.argument = true;
         } else if (record.message == WM_RECORDER_TIMEDPAUSE) {
-            // Unsigned, unlike the 16-bit original: a negative number would not compile back.
+            // Written unsigned: a negative number would not compile back.
             char text[24];
             int length = std::snprintf(text, sizeof(text), "_pause %u", unsigned{record.paramL});
             item.word.set({text, static_cast<std::size_t>(length)});

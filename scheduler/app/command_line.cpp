@@ -15,8 +15,8 @@ std::uint16_t parseMacroTiming(std::string_view commandLine) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    // 15 digits fit in 64 bits; the value saturates at the 32-bit range as the original
-    // platform's long did, then keeps its low 16 bits.
+    // 15 digits fit in 64 bits. The value saturates at the 32-bit range and then keeps its low
+    // 16 bits, so a too-long number gives the same timing as its 32-bit limit.
     std::int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = value * 10 + (text[i] - '0');

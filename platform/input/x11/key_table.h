@@ -1,4 +1,4 @@
-// Between X keysyms and the Windows virtual keys that macros store. Keysyms are plain numbers
+// Between X keysyms and the virtual-key codes that macros store. Keysyms are plain numbers
 // here, so the table needs no display.
 #pragma once
 
