@@ -106,9 +106,7 @@ class LayoutPlaybackTest : public ::testing::Test {
         m_client->clear();
         play(events);
         EXPECT_TRUE(waitUntil([&] { return m_client->keysyms().size() >= count; }, [&] { step(); }));
-        // Nothing more is on its way once the server has answered a round trip.
-        XSync(m_typist, False);
-        step();
+        quietPeriodAfterSync({m_typist, m_client->connection()}, [&] { step(); });
         return m_client->keysyms();
     }
 
