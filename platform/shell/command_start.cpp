@@ -249,7 +249,7 @@ std::uint32_t startShellCommand(const std::string& commandLine, const std::strin
                                 ProcessId* started) {
     std::optional<ProgramWord> word = programWord(commandLine);
     if (!word)
-        return START_FILE_NOT_FOUND;
+        return kStartFileNotFound;
     std::string directory = canEnter(workingDirectory) ? workingDirectory : std::string();
     if (directory.empty()) {
         char current[4096];
@@ -257,13 +257,13 @@ std::uint32_t startShellCommand(const std::string& commandLine, const std::strin
             directory = current;
     }
     if (word->checkable && !namesProgram(word->word, directory))
-        return START_FILE_NOT_FOUND;
+        return kStartFileNotFound;
     Result<ProcessId> shell = startDetached({"/bin/sh", "-c", commandLine}, workingDirectory);
     if (!shell)
-        return START_OUT_OF_RESOURCES;
+        return kStartOutOfResources;
     if (started)
         *started = *shell;
-    return START_SUCCEEDED;
+    return kStartSucceeded;
 }
 
 std::vector<std::string> sessionEndArguments(SessionEnd how) {

@@ -30,9 +30,9 @@ struct ScreenPoint {
 };
 
 // Results of startCommand: 32 or more is success; below that, the reason it failed.
-inline constexpr std::uint32_t START_OUT_OF_RESOURCES = 0;
-inline constexpr std::uint32_t START_FILE_NOT_FOUND = 2;
-inline constexpr std::uint32_t START_SUCCEEDED = 33;
+inline constexpr std::uint32_t kStartOutOfResources = 0;
+inline constexpr std::uint32_t kStartFileNotFound = 2;
+inline constexpr std::uint32_t kStartSucceeded = 33;
 inline constexpr bool startSucceeded(std::uint32_t result) {
     return result >= 32;
 }

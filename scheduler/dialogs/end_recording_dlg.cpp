@@ -1,5 +1,6 @@
 #include "scheduler/dialogs/end_recording_dlg.h"
 
+#include "platform/ui/window_menu.h"
 #include "scheduler/dialogs/macro_control.h"
 #include "scheduler/resources/macro_dialogs.h"
 #include "scheduler/resources/macro_ids.h"
@@ -8,12 +9,7 @@ namespace tarv {
 
 using namespace res;
 
-namespace {
-
-// A command sent as a message, for the one the window posts to itself.
-constexpr Message WM_COMMAND = 0x0111;
-
-} // namespace
+using ui::WM_COMMAND;
 
 CEndRecordingDlg::CEndRecordingDlg(ui::Ui& ui, MacroControl& control) : m_ui(ui), m_control(control) {}
 

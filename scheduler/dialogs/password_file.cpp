@@ -87,11 +87,11 @@ std::string consequence(const Password& password) {
 } // namespace
 
 std::string PasswordSettings::passwordPath() const {
-    return files::joinPath(directory, PASSWORD_FILE_NAME);
+    return files::joinPath(directory, kPasswordFileName);
 }
 
 std::string PasswordSettings::initialPasswordPath() const {
-    return files::joinPath(directory, INITIAL_PASSWORD_FILE_NAME);
+    return files::joinPath(directory, kInitialPasswordFileName);
 }
 
 bool Password::matches(std::string_view typed) const {

@@ -12,8 +12,8 @@
 
 namespace tarv {
 
-inline constexpr std::string_view PASSWORD_FILE_NAME = "tarvex.ud2";
-inline constexpr std::string_view INITIAL_PASSWORD_FILE_NAME = "tarvex.ud1";
+inline constexpr std::string_view kPasswordFileName = "tarvex.ud2";
+inline constexpr std::string_view kInitialPasswordFileName = "tarvex.ud1";
 // The old file holds the password's characters and a NUL in 64 bytes.
 inline constexpr std::size_t kPasswordMaxLength = 63;
 // Bytes of the older scrambled form are stored as (byte - (i + key)) mod 256.

@@ -8,9 +8,9 @@ namespace tarv {
 using namespace res;
 
 int specialButtonFor(std::string_view command) {
-    if (command == SPECIAL_EXIT_WINDOWS)
+    if (command == kSpecialExitWindows)
         return IDC_SPECIAL_EXIT_WINDOWS;
-    if (command == SPECIAL_RESTART_COMPUTER)
+    if (command == kSpecialRestartComputer)
         return IDC_SPECIAL_RESTART_COMPUTER;
     return IDC_SPECIAL_RESTART_WINDOWS;
 }
@@ -18,19 +18,19 @@ int specialButtonFor(std::string_view command) {
 std::string_view specialCommandOf(int buttonId) {
     switch (buttonId) {
     case IDC_SPECIAL_RESTART_WINDOWS:
-        return SPECIAL_RESTART_WINDOWS;
+        return kSpecialRestartWindows;
     case IDC_SPECIAL_RESTART_COMPUTER:
-        return SPECIAL_RESTART_COMPUTER;
+        return kSpecialRestartComputer;
     case IDC_SPECIAL_EXIT_WINDOWS:
-        return SPECIAL_EXIT_WINDOWS;
+        return kSpecialExitWindows;
     default:
         return {};
     }
 }
 
 bool isSpecialCommand(std::string_view command) {
-    return command == SPECIAL_RESTART_WINDOWS || command == SPECIAL_RESTART_COMPUTER ||
-           command == SPECIAL_EXIT_WINDOWS;
+    return command == kSpecialRestartWindows || command == kSpecialRestartComputer ||
+           command == kSpecialExitWindows;
 }
 
 } // namespace tarv

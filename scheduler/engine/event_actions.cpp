@@ -10,11 +10,11 @@ namespace tarv {
 EventMacroPlayer::~EventMacroPlayer() = default;
 
 std::optional<SessionEnd> specialFunction(std::string_view command) {
-    if (command == SPECIAL_RESTART_COMPUTER)
+    if (command == kSpecialRestartComputer)
         return SessionEnd::Reboot;
-    if (command == SPECIAL_RESTART_WINDOWS)
+    if (command == kSpecialRestartWindows)
         return SessionEnd::RestartSession;
-    if (command == SPECIAL_EXIT_WINDOWS)
+    if (command == kSpecialExitWindows)
         return SessionEnd::Logout;
     return std::nullopt;
 }

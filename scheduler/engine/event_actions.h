@@ -17,9 +17,9 @@ namespace tarv {
 class CBaseData;
 class CEvent;
 
-inline constexpr std::string_view SPECIAL_RESTART_WINDOWS = ":Restart Windows";
-inline constexpr std::string_view SPECIAL_RESTART_COMPUTER = ":Restart Computer";
-inline constexpr std::string_view SPECIAL_EXIT_WINDOWS = ":Exit Windows";
+inline constexpr std::string_view kSpecialRestartWindows = ":Restart Windows";
+inline constexpr std::string_view kSpecialRestartComputer = ":Restart Computer";
+inline constexpr std::string_view kSpecialExitWindows = ":Exit Windows";
 
 // How a special-function command ends the session; nothing for any other command, including
 // one that begins with ':' but names none of the three.

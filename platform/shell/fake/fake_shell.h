@@ -58,7 +58,7 @@ class FakeShell final : public Shell {
 
     std::vector<Window> m_windows;
     ShellWindow m_active = 0;
-    std::uint32_t m_startResult = START_SUCCEEDED;
+    std::uint32_t m_startResult = kStartSucceeded;
     ProcessId m_lastStarted = 0;
     std::vector<Start> m_starts;
     std::vector<ShellWindow> m_broughtForward;

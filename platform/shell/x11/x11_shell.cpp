@@ -12,10 +12,10 @@ namespace tarv {
 
 namespace {
 
-constexpr std::uint32_t ICONIC_STATE = 3;
+constexpr std::uint32_t kIconicState = 3;
 // How long bringForward waits for the window manager to report the new active window, so that
 // a macro played next goes to the right window.
-constexpr std::uint32_t ACTIVATION_WAIT_MS = 1000;
+constexpr std::uint32_t kActivationWaitMs = 1000;
 
 template <typename Reply> struct FreeReply {
     void operator()(Reply* reply) const { std::free(reply); }
@@ -46,9 +46,9 @@ std::string readProgramLink(std::uint32_t pid) {
     std::string program(target, static_cast<std::size_t>(length));
     // A program whose file was updated or removed while it runs is still that program; the
     // kernel only marks the link.
-    constexpr std::string_view DELETED_MARK = " (deleted)";
-    if (program.ends_with(DELETED_MARK) && access(program.c_str(), F_OK) != 0)
-        program.resize(program.size() - DELETED_MARK.size());
+    constexpr std::string_view kDeletedMark = " (deleted)";
+    if (program.ends_with(kDeletedMark) && access(program.c_str(), F_OK) != 0)
+        program.resize(program.size() - kDeletedMark.size());
     return program;
 }
 
@@ -168,7 +168,7 @@ std::vector<TopLevelWindow> X11Shell::topLevelWindows() {
 bool X11Shell::isMinimized(std::uint32_t window) {
     auto stateCookie = xcb_get_property(m_connection, 0, window, m_wmStateAtom, m_wmStateAtom, 0, 2);
     std::vector<std::uint32_t> state = values32(takeReply(m_connection, stateCookie).get());
-    return (!state.empty() && state.front() == ICONIC_STATE) || m_ewmh->isHidden(window);
+    return (!state.empty() && state.front() == kIconicState) || m_ewmh->isHidden(window);
 }
 
 std::uint32_t X11Shell::topLevelOf(std::uint32_t window) {
@@ -213,7 +213,7 @@ void X11Shell::bringForward(ShellWindow target, Activated done) {
     m_activated = std::move(done);
     m_activationWatch =
         m_loop.watchReadable(xcb_get_file_descriptor(m_connection), [this] { checkActivation(); });
-    m_activationTimer = m_loop.startTimer(ACTIVATION_WAIT_MS, TimerMode::SingleShot, [this] {
+    m_activationTimer = m_loop.startTimer(kActivationWaitMs, TimerMode::SingleShot, [this] {
         m_activationTimer = 0;
         finishActivation(activeWindow() == m_activating);
     });

@@ -106,7 +106,7 @@ TEST_P(X11ShellTest, StartedProgramsRunOnTheDisplay) {
     EXPECT_TRUE(startSucceeded(shell->startCommand(kTargetClient + " started", std::string())));
     EXPECT_TRUE(waitFor([&] { return windowOf(*shell, kTargetClient) != 0; }));
     EXPECT_EQ(session.processesOf(kTargetClient).size(), 1u);
-    EXPECT_EQ(shell->startCommand(kTargetClient + ".missing", std::string()), START_FILE_NOT_FOUND);
+    EXPECT_EQ(shell->startCommand(kTargetClient + ".missing", std::string()), kStartFileNotFound);
 }
 
 // The recorder's shell hook and the form's window list must name the same windows, with or

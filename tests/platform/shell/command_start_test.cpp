@@ -159,7 +159,7 @@ TEST_F(CommandStartTest, FailsWithoutStartingWhenNoProgramIsNamed) {
                                       "'/nonexistent dir/prog' x >" + marker,
                                       "\"no-such-program\"'-of-tarvex' >" + marker};
     for (const std::string& line : lines) {
-        EXPECT_EQ(startShellCommand(line, std::string()), START_FILE_NOT_FOUND) << line;
+        EXPECT_EQ(startShellCommand(line, std::string()), kStartFileNotFound) << line;
     }
     EXPECT_EQ(access(marker.c_str(), F_OK), -1) << "no shell ran";
     // A quoted program that is there starts as before.

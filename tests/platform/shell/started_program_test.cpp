@@ -34,7 +34,7 @@ TEST(StartedProgram, TheWindowOfTheStartedProcessIsFoundTopmostFirst) {
     ProcessId next = 0;
     ASSERT_TRUE(startSucceeded(shell.startCommand("editor", "", &next)));
     EXPECT_NE(next, started) << "each start is a process of its own";
-    shell.setStartResult(START_FILE_NOT_FOUND);
+    shell.setStartResult(kStartFileNotFound);
     ProcessId none = 0;
     EXPECT_FALSE(startSucceeded(shell.startCommand("missing", "", &none)));
     EXPECT_EQ(none, 0);

@@ -12,8 +12,8 @@ namespace tarv::test {
 
 namespace {
 
-constexpr Hwnd MAIN_FORM = 17;
-const std::string NOTEPAD = "/usr/lib/notepad/NOTEPAD.EXE";
+constexpr Hwnd kMainForm = 17;
+const std::string kNotepad = "/usr/lib/notepad/NOTEPAD.EXE";
 
 TEST(EventActionRules, ACommandNamesARunningProgramOnlyExactly) {
     struct Case {
@@ -69,12 +69,12 @@ class EventActionsTest : public ::testing::Test {
   protected:
     EventActionsTest() {
         m_loop.clock().setNow(test::localMoment(1995, 7, 10, 9, 0));
-        m_actions.setNotifyWindow(MAIN_FORM);
+        m_actions.setNotifyWindow(kMainForm);
         m_actions.setLogPath(m_log);
         m_data.m_nRecorderClient = 3;
         m_shell.addWindow({101, "/usr/bin/xterm", {0, 0}, false});
-        m_shell.addWindow({102, NOTEPAD, {120, 80}, true});
-        m_shell.addWindow({103, NOTEPAD, {300, 300}, false});
+        m_shell.addWindow({102, kNotepad, {120, 80}, true});
+        m_shell.addWindow({103, kNotepad, {300, 300}, false});
         m_shell.addWindow({104, "", {0, 0}, false});
         m_shell.setActiveWindow(101);
     }
@@ -133,7 +133,7 @@ TEST_F(EventActionsTest, ARunningProgramIsBroughtForwardThenLoggedThenGetsItsMac
     EXPECT_EQ(play.speed, 200);
     EXPECT_EQ(play.repeat, 1);
     EXPECT_FALSE(play.showStopped);
-    EXPECT_EQ(play.notifyWindow, MAIN_FORM);
+    EXPECT_EQ(play.notifyWindow, kMainForm);
     EXPECT_EQ(play.notifyMessage, 0x0464u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(EventActionsTest, AStartedProgramGetsItsMacroBeforeTheLogRecord) {
 
 TEST_F(EventActionsTest, AFailedStartIsNeitherLoggedNorPlayed) {
     addMacro("Type", 9);
-    m_shell.setStartResult(START_FILE_NOT_FOUND);
+    m_shell.setStartResult(kStartFileNotFound);
     CEvent run = event("no-such-program", "Type");
     m_actions.runEvent(run);
     EXPECT_EQ(m_shell.starts().size(), 1u);
