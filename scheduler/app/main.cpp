@@ -7,6 +7,7 @@
 #include "platform/ui/qt/qt_ui.h"
 #include "scheduler/app/app_context.h"
 #include "scheduler/app/command_line.h"
+#include "scheduler/app/environment_settings.h"
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/single_instance.h"
 #include "scheduler/app/tarvex_app.h"
@@ -100,37 +101,11 @@ bool answeredInformationOption(int argc, char** argv) {
     return false;
 }
 
-// $TARVEX_PASSWORD_KEY: the key of password files in the older scrambled form, 0 to 255.
-std::uint8_t passwordScrambleKey() {
-    const char* text = std::getenv("TARVEX_PASSWORD_KEY");
-    if (!text || !*text)
-        return tarv::kDefaultScrambleKey;
-    char* end = nullptr;
-    long key = std::strtol(text, &end, 0);
-    if (*end != '\0' || key < 0 || key > 255) {
-        std::fprintf(stderr, "tarvex: TARVEX_PASSWORD_KEY is not a number from 0 to 255; using %d\n",
-                     tarv::kDefaultScrambleKey);
-        return tarv::kDefaultScrambleKey;
-    }
-    return static_cast<std::uint8_t>(key);
-}
-
-// $TARVEX_WINDOW_WAIT: how many seconds an event's macro waits for the window of the program the
-// event started, 1 to 3600.
-std::uint32_t startedWindowWaitSeconds() {
-    constexpr std::uint32_t kDefault = tarv::kStartedWindowWaitMs / 1000;
-    const char* text = std::getenv("TARVEX_WINDOW_WAIT");
-    if (!text || !*text)
-        return kDefault;
-    char* end = nullptr;
-    long seconds = std::strtol(text, &end, 10);
-    if (*end != '\0' || seconds < 1 || seconds > 3600) {
-        std::fprintf(stderr,
-                     "tarvex: TARVEX_WINDOW_WAIT is not a number of seconds from 1 to 3600; using %u\n",
-                     kDefault);
-        return kDefault;
-    }
-    return static_cast<std::uint32_t>(seconds);
+// A setting from the environment; what was wrong with its text goes to standard error.
+std::uint32_t settingValue(const tarv::NumberSetting& setting) {
+    if (!setting.complaint.empty())
+        std::fprintf(stderr, "tarvex: %s\n", setting.complaint.c_str());
+    return setting.value;
 }
 
 } // namespace
@@ -191,7 +166,8 @@ int main(int argc, char** argv) {
     tarv::MacroControl macroControl(
         tarv::theBaseData, macroLibrary, *shell, ui, loop,
         [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
-    macroControl.setStartedWindowWait(startedWindowWaitSeconds());
+    macroControl.setStartedWindowWait(
+        settingValue(tarv::windowWaitSetting(std::getenv("TARVEX_WINDOW_WAIT"))));
     tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);
     tarv::EventFile eventFile(tarv::theBaseData);
     eventFile.setMacroFileSaver(&macroFileSave);
@@ -208,7 +184,8 @@ int main(int argc, char** argv) {
     services.macros = &macroControl;
     tarv::PasswordSettings passwordSettings;
     passwordSettings.directory = tarv::dataDirectoryPath();
-    passwordSettings.scrambleKey = passwordScrambleKey();
+    passwordSettings.scrambleKey =
+        static_cast<std::uint8_t>(settingValue(tarv::passwordKeySetting(std::getenv("TARVEX_PASSWORD_KEY"))));
     services.passwordSettings = passwordSettings;
     const char* printerSetting = std::getenv("TARVEX_PRINTER");
     tarv::ui::QtPrinter printer(printerSetting ? printerSetting : "");

@@ -1,4 +1,5 @@
 #include "scheduler/app/command_line.h"
+#include "scheduler/app/environment_settings.h"
 #include "scheduler/app/single_instance.h"
 #include "scheduler/app/tarvex_app.h"
 #include "tests/scheduler/app/form_fixture.h"
@@ -36,6 +37,35 @@ TEST(MacroTiming, ReadsTheOptionAsDescribed) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseMacroTiming(c.line), c.value) << c.line;
+}
+
+TEST(EnvironmentSettings, NumbersInsideTheirRangeAreTakenAndOthersGiveTheDefault) {
+    using Reader = NumberSetting (*)(const char*);
+    struct Case {
+        Reader read;
+        const char* text;
+        std::uint32_t value;
+        bool complaint;
+    } cases[] = {
+        {windowWaitSetting, nullptr, 30, false},   {windowWaitSetting, "", 30, false},
+        {windowWaitSetting, "0", 30, true},        {windowWaitSetting, "1", 1, false},
+        {windowWaitSetting, "3600", 3600, false},  {windowWaitSetting, "3601", 30, true},
+        {windowWaitSetting, "-5", 30, true},       {windowWaitSetting, "5s", 30, true},
+        {windowWaitSetting, "0x10", 30, true},     {passwordKeySetting, nullptr, 0xA7, false},
+        {passwordKeySetting, "-1", 0xA7, true},    {passwordKeySetting, "0", 0, false},
+        {passwordKeySetting, "255", 255, false},   {passwordKeySetting, "256", 0xA7, true},
+        {passwordKeySetting, "0x5A", 0x5A, false}, {passwordKeySetting, "key", 0xA7, true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text ? c.text : "<unset>";
+        NumberSetting setting = c.read(c.text);
+        EXPECT_EQ(setting.value, c.value) << text;
+        EXPECT_EQ(!setting.complaint.empty(), c.complaint) << text << ": " << setting.complaint;
+    }
+    EXPECT_EQ(windowWaitSetting("abc").complaint,
+              "TARVEX_WINDOW_WAIT is not a number of seconds from 1 to 3600; using 30");
+    EXPECT_EQ(passwordKeySetting("abc").complaint,
+              "TARVEX_PASSWORD_KEY is not a number from 0 to 255; using 167");
 }
 
 TEST(SingleInstance, ASecondHolderIsRefusedUntilTheFirstEnds) {
