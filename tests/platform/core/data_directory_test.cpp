@@ -1,10 +1,10 @@
 #include "platform/core/data_directory.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -36,23 +36,6 @@ class Environment {
 
   private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern = ::testing::TempDir() + "tarvex-datadir-XXXXXX";
-        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
 };
 
 mode_t permissions(const std::string& path) {
@@ -95,7 +78,7 @@ TEST(DataDirectory, SystemDirectoryDefaultsBelowTheDataDirectory) {
 }
 
 TEST(DataDirectory, CreatesMissingDirectoriesPrivateWhateverTheUmask) {
-    TemporaryDirectory temporary;
+    ScratchDirectory temporary;
     const std::string& root = temporary.path();
     Environment environment;
     environment.set("TARVEX_DATA_DIR", nullptr);
@@ -116,7 +99,7 @@ TEST(DataDirectory, CreatesMissingDirectoriesPrivateWhateverTheUmask) {
 }
 
 TEST(DataDirectory, FailsWhenAFileStandsInTheWay) {
-    TemporaryDirectory temporary;
+    ScratchDirectory temporary;
     const std::string& root = temporary.path();
     std::ofstream(root + "/blocked") << "x";
     Environment environment;

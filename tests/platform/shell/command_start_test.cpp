@@ -1,4 +1,5 @@
 #include "platform/shell/command_start.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -43,17 +43,10 @@ class ScopedVariable {
 class CommandStartTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "tarvex-start-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_directory = pattern;
+        m_directory = m_scratch.path();
         writeFile("tool.sh", "#!/bin/sh\nexit 0\n", 0755);
         writeFile("data.txt", "text\n", 0644);
         ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
     }
 
     std::string path(const std::string& name) const { return m_directory + "/" + name; }
@@ -78,6 +71,7 @@ class CommandStartTest : public ::testing::Test {
         return collected.str();
     }
 
+    ScratchDirectory m_scratch;
     std::string m_directory;
 };
 
