@@ -2,6 +2,7 @@
 
 #include "platform/ui/field_exchange.h"
 #include "platform/ui/qt/qt_custom_control.h"
+#include "platform/ui/qt/qt_map_watch.h"
 #include "platform/ui/qt/qt_owner_draw.h"
 #include "platform/ui/qt/qt_ui.h"
 
@@ -706,6 +707,7 @@ void QtDialogWindow::show(ShowCommand command) {
         m_widget->raise();
         if (!(m_style & kNoActivate))
             m_widget->activateWindow();
+        watchUntilMapped(m_widget);
         break;
     case ShowCommand::NoActivate: {
         // Whatever the window's own style, this one showing leaves the focus where it is.
@@ -714,6 +716,7 @@ void QtDialogWindow::show(ShowCommand command) {
         m_widget->show();
         m_widget->raise();
         m_widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        watchUntilMapped(m_widget);
         break;
     }
     case ShowCommand::Minimized:

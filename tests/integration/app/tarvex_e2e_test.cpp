@@ -169,4 +169,19 @@ TEST_F(TarvexSession, ASecondCopyShowsNothingAndEnds) {
     exitTarvex(first);
 }
 
+// An autostart runs the program beside the window manager: openbox takes over the root before
+// it handles map requests, and a form mapped in between was never shown. Whichever comes first,
+// the form appears; a few fresh displays give the race its chances.
+TEST_F(TarvexSession, TheFormAppearsWhenTheWindowManagerStartsAtTheSameMoment) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        XSession session(WindowManager::Absent);
+        ASSERT_TRUE(session.ready());
+        session.startClient("openbox", {"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"});
+        session.startClient(TARVEX_PROGRAM);
+        EXPECT_TRUE(waitFor([] { return formWindows().size() == 1; }, std::chrono::seconds(20)))
+            << "the form shows";
+    }
+}
+
 } // namespace tarv::test
