@@ -52,6 +52,12 @@ class Shell {
     // own that the programs it starts share.
     virtual std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                        ProcessId* started = nullptr) = 0;
+    // The result of a start and the process it started (0 when none or unknown).
+    using Started = std::function<void(std::uint32_t result, ProcessId started)>;
+    // As startCommand, without holding up the event loop: done receives the result on the loop's
+    // thread, in the order asked. This one starts at once and calls done before it returns.
+    virtual void startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
+                                          Started done);
     // Visible top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
     // Called once with whether the window became the active one.

@@ -64,13 +64,16 @@ void EventActions::runEvent(CEvent& event) {
         return;
     }
 
-    ProcessId started = 0;
-    if (!startSucceeded(m_shell.startCommand(command, startDirectory(command), &started)))
-        return;
-    // Started programs get their macro before the log record; brought-forward ones after. The
-    // player holds it until the started program's window is up.
-    playMacro(event, 0, started);
-    writeLog(event);
+    // Many commands can be due in one minute: each starts off the loop's thread, and only a start
+    // known to have succeeded is logged. Started programs get their macro before the log record,
+    // brought-forward ones after; the player holds it until the started program's window is up.
+    m_shell.startCommandInBackground(command, startDirectory(command),
+                                     [this, ran = CEvent(event)](std::uint32_t result, ProcessId started) {
+                                         if (!startSucceeded(result))
+                                             return;
+                                         playMacro(ran, 0, started);
+                                         writeLog(ran);
+                                     });
 }
 
 void EventActions::writeLog(const CEvent& event) {

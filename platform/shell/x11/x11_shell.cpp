@@ -72,7 +72,7 @@ std::unique_ptr<X11Shell> X11Shell::connect(EventLoop& loop, const char* display
 }
 
 X11Shell::X11Shell(EventLoop& loop, xcb_connection_t* connection, int screen, std::uint32_t root)
-    : m_loop(loop), m_connection(connection), m_root(root),
+    : m_loop(loop), m_starts(loop), m_connection(connection), m_root(root),
       m_ewmh(std::make_unique<x11::Ewmh>(connection, screen)) {
     // The ICCCM state, which window managers keep beside the EWMH one.
     const char wmState[] = "WM_STATE";
@@ -100,6 +100,11 @@ X11Shell::~X11Shell() {
 std::uint32_t X11Shell::startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                      ProcessId* started) {
     return startShellCommand(commandLine, workingDirectory, started);
+}
+
+void X11Shell::startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
+                                        Started done) {
+    m_starts.start(commandLine, workingDirectory, std::move(done));
 }
 
 bool X11Shell::endSession(SessionEnd how) {

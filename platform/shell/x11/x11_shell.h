@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/event_loop.h"
+#include "platform/shell/background_starts.h"
 #include "platform/shell/shell.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ class X11Shell final : public Shell {
 
     std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                ProcessId* started = nullptr) override;
+    void startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
+                                  Started done) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
     void bringForward(ShellWindow window, Activated done) override;
     ShellWindow activeWindow() override;
@@ -43,6 +46,7 @@ class X11Shell final : public Shell {
     bool isMinimized(std::uint32_t window);
 
     EventLoop& m_loop;
+    BackgroundStarts m_starts;
     xcb_connection_t* m_connection;
     std::uint32_t m_root;
     std::unique_ptr<x11::Ewmh> m_ewmh;

@@ -101,7 +101,11 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
         EXPECT_TRUE(waitFor([&] { return session.processesOf(kTargetClient).size() == copies; }))
             << command << " starts a copy of its own";
     }
-    EXPECT_EQ(logRecords(log), 5u);
+    // A start's record is written once its result is back on the loop.
+    EXPECT_TRUE(waitFor([&] {
+        loop.processEvents(10);
+        return logRecords(log) == 5u;
+    })) << logRecords(log);
 
     std::error_code ignored;
     std::filesystem::remove_all(bin, ignored);
