@@ -26,10 +26,10 @@ TEST(BackgroundStarts, ResultsComeBackOnTheLoopInTheOrderAsked) {
         std::string command;
         std::uint32_t result;
     } cases[] = {
-        {"touch " + directory.file("first"), START_SUCCEEDED},
-        {"'/nonexistent dir/prog' x", START_FILE_NOT_FOUND},
-        {"", START_FILE_NOT_FOUND},
-        {"touch " + directory.file("second"), START_SUCCEEDED},
+        {"touch " + directory.file("first"), kStartSucceeded},
+        {"'/nonexistent dir/prog' x", kStartFileNotFound},
+        {"", kStartFileNotFound},
+        {"touch " + directory.file("second"), kStartSucceeded},
     };
     PollEventLoop loop;
     std::vector<Outcome> outcomes;
@@ -47,7 +47,7 @@ TEST(BackgroundStarts, ResultsComeBackOnTheLoopInTheOrderAsked) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].command);
         EXPECT_EQ(outcomes[i].result, cases[i].result);
-        EXPECT_EQ(outcomes[i].started > 0, cases[i].result == START_SUCCEEDED);
+        EXPECT_EQ(outcomes[i].started > 0, cases[i].result == kStartSucceeded);
         EXPECT_EQ(outcomes[i].thread, std::this_thread::get_id()) << "handed on on the loop's thread";
     }
     EXPECT_TRUE(test::waitFor([&] { return std::filesystem::exists(directory.file("second")); }));
