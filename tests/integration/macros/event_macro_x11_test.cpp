@@ -200,6 +200,8 @@ TEST_F(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWit
                                  : kTypingClient + " '" + typedInto.string() + "' Late " + c.delayMs;
         event.m_strMacro = "Hello";
         actions.runEvent(event);
+        // The macro waits once the start's result is back on the loop, then plays or gives up.
+        ASSERT_TRUE(stepUntil([&] { return m_control->waitingPlays() == 1; }));
         ASSERT_TRUE(stepUntil([&] { return m_control->waitingPlays() == 0; }, std::chrono::seconds(20)));
         if (c.played) {
             EXPECT_TRUE(stepUntil([&] { return readFile(typedInto) == "hello"; })) << readFile(typedInto);
