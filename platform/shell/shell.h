@@ -49,7 +49,7 @@ class Shell {
     // Starts the command line detached. The program starts in workingDirectory when that can be
     // entered (empty: no preference), else where this process runs; ours never changes. On
     // success started (when given) receives the started process, which leads a session of its
-    // own that the programs it starts share.
+    // own that the programs it starts share; 0 where the shell can see no windows to find it by.
     virtual std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                        ProcessId* started = nullptr) = 0;
     // The result of a start and the process it started (0 when none or unknown).

@@ -83,7 +83,8 @@ std::unique_ptr<OwnContext> hostContext() {
     auto own = std::make_unique<OwnContext>();
     own->loop = std::make_unique<QtEventLoop>();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        own->ui = std::make_unique<ui::QtUi>();
+        own->ui = std::make_unique<ui::QtUi>(ui::windowsAreShown() ? ui::BoxesGo::OnScreen
+                                                                   : ui::BoxesGo::ToStandardError);
     else
         own->ui = std::make_unique<ui::StderrUi>();
     const char* display = std::getenv("DISPLAY");

@@ -2,6 +2,7 @@
 #include "platform/core/data_directory.h"
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/core/window_messages.h"
+#include "platform/shell/headless/headless_shell.h"
 #include "platform/shell/x11/x11_shell.h"
 #include "platform/ui/qt/qt_printer.h"
 #include "platform/ui/qt/qt_ui.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -83,8 +86,37 @@ constexpr const char* kUsage =
     "\n"
     "Events, macros and the log are kept in $TARVEX_DATA_DIR, else $XDG_DATA_HOME/tarvex,\n"
     "else ~/.local/share/tarvex. Only one copy runs at a time: a second start ends at once.\n"
-    "Exit status: 0 after Exit or when another copy runs, 1 without a usable X display.\n"
+    "Without an X display the events still run: on Wayland the form shows, with no display at all\n"
+    "it runs unseen. Exit status: 0.\n"
     "More in tarvex(1) and the Help button of the form.\n";
+
+// Qt's platform unless the user chose one: X11 first (the window list and macros need it), then
+// a Wayland compositor, and at last none at all, where the events still run without the form.
+void choosePlatform() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    QByteArray platforms;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        platforms += "xcb;";
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        platforms += "wayland;";
+    platforms += "offscreen";
+    qputenv("QT_QPA_PLATFORM", platforms);
+}
+
+void sayWhatRunsWithoutX(bool windowsShown) {
+    if (windowsShown) {
+        std::fputs("tarvex: no X display: running programs are not found or brought forward, and macros\n"
+                   "        do not play (a Wayland session needs Xwayland for them)\n",
+                   stderr);
+        return;
+    }
+    std::fprintf(stderr,
+                 "tarvex: no display to show the form on (DISPLAY is empty): the events run without it,\n"
+                 "        started afresh each time, and their macros do not play. Boxes come here.\n"
+                 "        End it with: kill %d\n",
+                 static_cast<int>(getpid()));
+}
 
 // --help and --version answer before anything else, so they work without a display.
 bool answeredInformationOption(int argc, char** argv) {
@@ -113,15 +145,7 @@ std::uint32_t settingValue(const tarv::NumberSetting& setting) {
 int main(int argc, char** argv) {
     if (answeredInformationOption(argc, argv))
         return 0;
-    // Qt would abort with a terse note of its own; say what is missing and how to get it.
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr,
-                     "tarvex: no X display (DISPLAY is empty). Start tarvex from a desktop session, or\n"
-                     "        for a throwaway one: Xvfb :5 & DISPLAY=:5 %s\n",
-                     argv[0]);
-        return 1;
-    }
+    choosePlatform();
     QApplication app(argc, argv);
     app.setApplicationName("tarvex");
     // The program ends with the form's Exit and nothing else, whatever windows come and go.
@@ -148,12 +172,15 @@ int main(int argc, char** argv) {
     tarv::SystemClock clock;
     tarv::QtEventLoop loop;
     tarv::attachMessageLoop(&loop);
-    tarv::ui::QtUi ui;
+    const bool windowsShown = tarv::ui::windowsAreShown();
+    tarv::ui::QtUi ui(windowsShown ? tarv::ui::BoxesGo::OnScreen : tarv::ui::BoxesGo::ToStandardError);
     tarv::AppContext context{clock, loop, ui};
-    std::unique_ptr<tarv::X11Shell> shell = tarv::X11Shell::connect(loop);
+    std::unique_ptr<tarv::Shell> shell;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        shell = tarv::X11Shell::connect(loop);
     if (!shell) {
-        std::fprintf(stderr, "tarvex: cannot open the X display\n");
-        return 1;
+        sayWhatRunsWithoutX(windowsShown);
+        shell = std::make_unique<tarv::HeadlessShell>();
     }
     // Saving says so again when it cannot write; this tells why early, where a user starting
     // from a terminal sees it.

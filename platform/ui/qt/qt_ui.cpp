@@ -16,6 +16,7 @@
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -118,7 +119,12 @@ class ExecutableFilesProxy final : public QSortFilterProxyModel {
 
 } // namespace
 
-QtUi::QtUi() = default;
+bool windowsAreShown() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QtUi::QtUi(BoxesGo boxes) : m_boxes(boxes) {}
 
 QtUi::~QtUi() {
     if (m_busy)
@@ -140,6 +146,8 @@ void QtUi::unregisterWidget(Hwnd hwnd) {
 }
 
 int QtUi::messageBox(const MessageBox& box) {
+    if (m_boxes == BoxesGo::ToStandardError)
+        return StderrUi().messageBox(box);
     int escapeId = box.escapeId();
     Box dialog(widgetFor(box.owner), escapeId != 0);
     dialog.setWindowTitle(toQt(box.caption));

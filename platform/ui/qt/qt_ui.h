@@ -13,9 +13,17 @@ namespace tarv::ui {
 
 class QtHelpWindow;
 
+// Where message boxes go. A program that runs with no screen to show them (Qt's offscreen
+// platform) writes them to stderr and takes their default button, as StderrUi does: a box
+// nobody can see would otherwise hold the program in its loop for good.
+enum class BoxesGo { OnScreen, ToStandardError };
+
+// Whether the Qt application's windows can be seen: not on the offscreen or minimal platforms.
+bool windowsAreShown();
+
 class QtUi final : public Ui {
   public:
-    QtUi();
+    explicit QtUi(BoxesGo boxes = BoxesGo::OnScreen);
     ~QtUi() override;
 
     int messageBox(const MessageBox& box) override;
@@ -44,6 +52,7 @@ class QtUi final : public Ui {
   private:
     std::map<Hwnd, QWidget*> m_widgets;
     std::unique_ptr<QtHelpWindow> m_helpWindow;
+    BoxesGo m_boxes;
     const ControlClasses* m_controlClasses = nullptr;
     bool m_busy = false;
 };

@@ -1,0 +1,145 @@
+// The scheduler where no display can be reached at all (a Wayland session without Xwayland, a
+// service): it starts unseen, runs its events at their time and logs them, and says once why
+// their macros cannot play, naming each event whose macro was not played.
+#include "platform/core/files.h"
+#include "recorder/tarvhook.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event.h"
+#include "scheduler/engine/event_file.h"
+#include "scheduler/engine/macro.h"
+#include "tests/support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class NoDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tarvex-no-display-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_base = pattern;
+        fs::create_directory(m_base / "run");
+        fs::permissions(m_base / "run", fs::perms::owner_all);
+        ASSERT_TRUE(files::makePrivateDirectory((m_base / "data").string()).ok());
+    }
+    void TearDown() override {
+        if (m_tarvex > 0) {
+            kill(m_tarvex, SIGKILL);
+            waitpid(m_tarvex, nullptr, 0);
+        }
+        fs::remove_all(m_base);
+    }
+
+    void addMacro(CBaseData& data, std::uint16_t client, const std::string& name, std::string text) {
+        std::uint16_t ids[2] = {client, 0};
+        std::uint16_t range[2] = {};
+        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK) << text;
+        auto macro = std::make_unique<CMacro>();
+        macro->m_strName = name;
+        macro->m_nSlot = ids[1];
+        data.addMacro(std::move(macro));
+    }
+
+    // Due at the next minute.
+    void addEvent(CBaseData& data, const std::string& title, const std::string& command,
+                  const std::string& macroName) {
+        auto event = std::make_unique<CEvent>();
+        event->m_strTitle = title;
+        event->m_strCommand = command;
+        event->m_strMacro = macroName;
+        event->m_time.SetFromTime(std::time(nullptr) + 60);
+        data.addEvent(std::move(event));
+    }
+
+    void writeFiles(CBaseData& data, std::uint16_t client) {
+        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
+        auto stream = writeEventStream(data);
+        ASSERT_TRUE(stream.ok());
+        const std::string bytes(stream->begin(), stream->end());
+        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
+    }
+
+    // Starts tarvex with no display of any kind named, its stderr into a file.
+    void startTarvex() {
+        m_tarvex = fork();
+        ASSERT_GE(m_tarvex, 0);
+        if (m_tarvex > 0)
+            return;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            unsetenv(name);
+        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        std::FILE* err = std::freopen((m_base / "stderr").c_str(), "w", stderr);
+        if (!err)
+            _exit(126);
+        execl(TARVEX_PROGRAM, TARVEX_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    std::string said() const { return readText(m_base / "stderr"); }
+
+    fs::path m_base;
+    pid_t m_tarvex = 0;
+};
+
+TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
+    const fs::path started = m_base / "started";
+    const std::uint16_t client = RECORDERLOGON(16, 0, 0);
+    ASSERT_NE(client, 0);
+    CBaseData data;
+    addMacro(data, client, "Hello", "Hello");
+    addEvent(data, "Greet", "touch " + started.string(), "Hello");
+    addEvent(data, "Again", "true", "Hello");
+    writeFiles(data, client);
+    FREEMACROS(client);
+
+    startTarvex();
+    EXPECT_TRUE(waitFor([&] { return said().find("no display to show the form on") != std::string::npos; },
+                        std::chrono::seconds(20)))
+        << said();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(started); }, std::chrono::seconds(95))) << said();
+    for (const char* event : {"Greet", "Again"}) {
+        const std::string diagnostic =
+            "event \"" + std::string(event) + "\": its macro \"Hello\" was not played";
+        EXPECT_TRUE(waitFor([&] { return said().find(diagnostic) != std::string::npos; })) << said();
+    }
+    const std::string text = said();
+    const std::string reason = "Macros cannot be recorded or played on this desktop: there is no X display";
+    ASSERT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_EQ(text.find(reason), text.rfind(reason)) << "said once";
+
+    const std::string log = readText(m_base / "data" / "tarvex.log");
+    const std::string when = "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n";
+    EXPECT_TRUE(std::regex_search(log, std::regex("Greet\r\ntouch [^\r]*started" + when))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Again\r\ntrue" + when))) << log;
+
+    // Unseen, it ends as a service does.
+    ASSERT_EQ(kill(m_tarvex, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(waitFor([&] { return waitpid(m_tarvex, &status, WNOHANG) == m_tarvex; }));
+    m_tarvex = 0;
+}
+
+} // namespace
+} // namespace tarv::test
