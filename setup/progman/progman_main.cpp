@@ -21,7 +21,13 @@ constexpr std::uint32_t kCheckMs = 1000;
 
 const char* const kUsage = "Usage: progman [--idle-exit SECONDS]\n"
                            "Serves the Program Manager commands of setup (service and topic PROGMAN) on the\n"
-                           "session bus; ends after SECONDS without a command (default 300, 0: never).\n";
+                           "session bus; ends after SECONDS without a command (default 300, 0: never).\n"
+                           "\n"
+                           "  --idle-exit SECONDS  the idle time, at most 86400\n"
+                           "  --help               show this help and exit\n"
+                           "  --version            show the version and exit\n"
+                           "\n"
+                           "Exit status: 0 ended, 1 cannot serve on the session bus, 2 wrong usage.\n";
 
 } // namespace
 
@@ -33,7 +39,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("progman (Tarvex Plus) 1.05");
+            std::printf("progman (Tarvex Plus) %s\n", TARVEX_VERSION);
             return 0;
         }
         if (std::strcmp(argv[i], "--idle-exit") == 0 && i + 1 < argc) {

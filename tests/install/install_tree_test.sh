@@ -93,14 +93,18 @@ for page in "$tree"/share/man/man*/*.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 
-# Every program answers --help and --version without a display, and has its man page.
+# Every program answers --help and --version without a display in one form, and its usage and
+# man page both give its exit status.
 for program in "$tree"/bin/*; do
     name=$(basename "$program")
     version=$(env -u DISPLAY timeout 10 "$program" --version) || fail "$name --version failed"
-    [[ "$version" == "$name "*"1.05" ]] || fail "$name --version said '$version'"
+    [ "$version" = "$name (Tarvex Plus) 1.05" ] || fail "$name --version said '$version'"
     usage=$(env -u DISPLAY timeout 10 "$program" --help) || fail "$name --help failed"
     grep -q "^Usage: $name" <<<"$usage" || fail "$name --help shows no usage"
+    grep -q "Exit status" <<<"$usage" || fail "$name --help does not give its exit status"
     [ -e "$tree/share/man/man1/$name.1.gz" ] || fail "$name has no man page"
+    page=$(gzip -dc "$tree/share/man/man1/$name.1.gz")
+    grep -q '^\.SH EXIT STATUS' <<<"$page" || fail "$name(1) has no EXIT STATUS"
 done
 
 # The moved scheduler starts under a window manager, shows its form and finds its help.

@@ -24,7 +24,10 @@ constexpr const char* kUsage =
     "\n"
     "  --timeout MS  wait at most MS milliseconds for each answer (default 10000)\n"
     "  --help        show this text\n"
-    "  --version     show the version\n";
+    "  --version     show the version\n"
+    "\n"
+    "Exit status: 0 done (a request's answer on standard output), 1 no server answered or the\n"
+    "transaction failed, 2 wrong usage.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tarvex-dde: %s\n%s", message.c_str(), kUsage);
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (option == "--version") {
-            std::printf("tarvex-dde %s\n", TARVEX_VERSION);
+            std::printf("tarvex-dde (Tarvex Plus) %s\n", TARVEX_VERSION);
             return 0;
         }
         if (option != "--timeout" || args.empty())

@@ -251,7 +251,7 @@ TEST_F(DdeDbusTest, TheCommandLineClientPrintsTheAnswerOrSaysWhatFailed) {
         {{"request", "TestServer", "Topic"}, 2, "", "tarvex-dde: wrong number of arguments for request\n"},
         {{"fetch", "a", "b", "c"}, 2, "", "tarvex-dde: unknown transaction fetch\n"},
         {{"--timeout", "0", "request", "a", "b", "c"}, 2, "", "tarvex-dde: the time-out must be"},
-        {{"--version"}, 0, "tarvex-dde 1.05\n", ""},
+        {{"--version"}, 0, "tarvex-dde (Tarvex Plus) " TARVEX_VERSION "\n", ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{kCli};
