@@ -29,10 +29,12 @@ std::size_t logRecords(const std::string& path) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) / 4;
 }
 
-TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
+class RunEventOnX11 : public ::testing::TestWithParam<WindowManager> {};
+
+TEST_P(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
     // Nothing here may end the session, whatever the events say.
     setenv("TARVEX_SESSION_COMMAND", "true", 1);
-    XSession session(WindowManager::Openbox);
+    XSession session(GetParam());
     PollEventLoop loop;
     ASSERT_TRUE(session.ready());
     auto shell = X11Shell::connect(loop, session.display().c_str());
@@ -110,6 +112,11 @@ TEST(RunEventOnX11, ARunningProgramIsFoundByItsFileAndBroughtForward) {
     std::error_code ignored;
     std::filesystem::remove_all(bin, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, RunEventOnX11,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Fluxbox,
+                                           WindowManager::Icewm, WindowManager::Absent),
+                         [](const auto& info) { return std::string(windowManagerName(info.param)); });
 
 } // namespace
 
