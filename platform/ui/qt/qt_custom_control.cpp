@@ -1,10 +1,15 @@
 #include "platform/ui/qt/qt_custom_control.h"
 
+#include "platform/ui/qt/qt_text.h"
+
 #include <QPainter>
 
 namespace tarv::ui {
 
 namespace {
+
+// Beside the text conversion of qt_text.h, which these would hide.
+using ui::toQt;
 
 QColor toQt(Rgb colour) {
     return QColor(colour.red, colour.green, colour.blue);
@@ -26,8 +31,7 @@ class QtControlPainter final : public ControlPainter {
     }
     void drawCenteredText(PixelRect rect, std::string_view text, Rgb colour) override {
         m_painter.setPen(toQt(colour));
-        m_painter.drawText(toQt(rect), Qt::AlignCenter,
-                           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        m_painter.drawText(toQt(rect), Qt::AlignCenter, toQt(text));
     }
     void setClip(PixelRect rect) override { m_painter.setClipRect(toQt(rect)); }
     void clearClip() override { m_painter.setClipping(false); }

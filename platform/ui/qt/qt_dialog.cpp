@@ -4,6 +4,7 @@
 #include "platform/ui/qt/qt_custom_control.h"
 #include "platform/ui/qt/qt_map_watch.h"
 #include "platform/ui/qt/qt_owner_draw.h"
+#include "platform/ui/qt/qt_text.h"
 #include "platform/ui/qt/qt_ui.h"
 
 #include <QApplication>
@@ -32,14 +33,6 @@
 namespace tarv::ui {
 
 namespace {
-
-QString toQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string fromQt(const QString& text) {
-    return text.toUtf8().toStdString();
-}
 
 bool isStatic(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::CenteredText || kind == ControlKind::RightText;

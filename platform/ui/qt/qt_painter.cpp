@@ -1,16 +1,10 @@
 #include "platform/ui/qt/qt_painter.h"
 
+#include "platform/ui/qt/qt_text.h"
+
 #include <algorithm>
 
 namespace tarv::ui {
-
-namespace {
-
-QString toQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 QRect toQRect(const Rect& rect) {
     return QRect(rect.x, rect.y, std::max(0, rect.width), std::max(0, rect.height));

@@ -1,6 +1,7 @@
 #include "platform/ui/qt/qt_printer.h"
 
 #include "platform/ui/qt/qt_painter.h"
+#include "platform/ui/qt/qt_text.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -18,10 +19,6 @@ namespace {
 constexpr std::string_view kPdfPrefix = "pdf:";
 // The same face on every printer, so a printed log looks alike wherever it comes out.
 constexpr int kPrintPointSize = 10;
-
-QString toQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 enum class Destination { PdfFile, CupsQueue };
 

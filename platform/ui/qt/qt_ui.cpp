@@ -6,6 +6,7 @@
 #include "platform/ui/qt/qt_dialog.h"
 #include "platform/ui/qt/qt_help_window.h"
 #include "platform/ui/qt/qt_menu.h"
+#include "platform/ui/qt/qt_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,10 +29,6 @@
 namespace tarv::ui {
 
 namespace {
-
-QString toQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A box that cannot be escaped or closed when it has no button for that (Yes/No,
 // Abort/Retry/Ignore): the caller must get one of the answers it offered.
