@@ -1,5 +1,7 @@
 #include "platform/dde/dde.h"
 
+#include "platform/core/ascii.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -10,10 +12,6 @@ Client::~Client() = default;
 ClientFactory::~ClientFactory() = default;
 
 namespace {
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 Error noTopic(std::string_view service, std::string_view topic) {
     return Error::withMessage("service \"" + std::string(service) + "\" has no topic \"" +
@@ -39,8 +37,7 @@ template <typename Call> auto guarded(std::string_view topic, Call call) -> decl
 } // namespace
 
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+    return equalsIgnoringCase(a, b);
 }
 
 Service::Service(std::string name) : m_name(std::move(name)) {}

@@ -1,5 +1,7 @@
 #include "recorder/dde/dde_script.h"
 
+#include "platform/core/ascii.h"
+
 #include <optional>
 
 namespace tarv::rec {
@@ -19,18 +21,9 @@ constexpr Keyword kKeywords[] = {
     {"_ddePaste", DdeKeyword::Paste},         {"_dde", std::nullopt},
 };
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool keywordAt(std::string_view text, std::size_t pos, std::string_view keyword) {
-    if (text.size() - pos < keyword.size())
-        return false;
-    for (std::size_t i = 0; i < keyword.size(); ++i) {
-        if (asciiLower(text[pos + i]) != asciiLower(keyword[i]))
-            return false;
-    }
-    return true;
+    return text.size() - pos >= keyword.size() &&
+           equalsIgnoringCase(text.substr(pos, keyword.size()), keyword);
 }
 
 bool isBlank(char c) {

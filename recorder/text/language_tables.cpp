@@ -1,5 +1,6 @@
 #include "recorder/text/language_tables.h"
 
+#include "platform/core/ascii.h"
 #include "platform/input/input_messages.h"
 
 #include <array>
@@ -109,10 +110,6 @@ constexpr std::array<TableRow, 21> kCharacterTable{{
 
 constexpr std::string_view kKeypad = "0123456789*+?-./";
 
-constexpr char toLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 } // namespace
 
 std::string_view keywordText(Keyword keyword) {
@@ -123,13 +120,7 @@ std::optional<Keyword> findKeyword(std::string_view keyword) {
     if (keyword.size() > kLongestKeyword)
         return std::nullopt;
     for (std::size_t code = 0; code < kKeywords.size(); ++code) {
-        std::string_view entry = kKeywords[code].text;
-        if (entry.size() != keyword.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < entry.size() && same; ++i)
-            same = toLower(entry[i]) == toLower(keyword[i]);
-        if (same)
+        if (equalsIgnoringCase(kKeywords[code].text, keyword))
             return static_cast<Keyword>(code);
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "recorder/text/text_compiler.h"
 
+#include "platform/core/ascii.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/text/language_tables.h"
 
@@ -22,14 +23,11 @@ bool isLineEnd(char c) {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-char toLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
 
 // Compares without regard to case; stops at the text's NUL, which never matches.
 bool startsWithNoCase(const char* text, std::string_view prefix) {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (text[i] == '\0' || toLower(text[i]) != toLower(prefix[i]))
+        if (text[i] == '\0' || asciiLower(text[i]) != asciiLower(prefix[i]))
             return false;
     }
     return true;

@@ -1,7 +1,8 @@
 #include "setup/inf/setup_info.h"
 
+#include "platform/core/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace tarv::setup {
@@ -9,13 +10,6 @@ namespace tarv::setup {
 namespace {
 
 enum class Section { None, Ignored, Application, Disks, Dirs, Files, PmInfo, End };
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trim(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };

@@ -1,5 +1,6 @@
 #include "setup/progman/freedesktop_menu.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/files.h"
 
 #include <cerrno>
@@ -19,17 +20,6 @@ std::string environmentOr(const char* name, const std::string& fallback) {
     if (value && value[0] == '/')
         return value;
     return fallback;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool isStartup(std::string_view group) {

@@ -1,25 +1,14 @@
 #include "tools/macro/macro_names.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/files.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/macro.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 
 namespace tarv::macrotool {
-
-namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-} // namespace
 
 std::string eventFileBeside(const std::string& macroFilePath) {
     return files::joinPath(files::directoryOf(macroFilePath), kEventFileName);
@@ -64,7 +53,7 @@ CMacro* MacroNames::find(std::string_view name) {
     }
     CMacro* found = nullptr;
     for (auto& entry : m_lists.macros) {
-        if (!equalIgnoringCase(entry->m_strName, name))
+        if (!equalsIgnoringCase(entry->m_strName, name))
             continue;
         if (found)
             return nullptr;

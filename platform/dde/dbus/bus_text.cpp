@@ -1,5 +1,6 @@
 #include "platform/dde/dbus/bus_text.h"
 
+#include "platform/core/ascii.h"
 #include "platform/dde/dbus/sd_bus_call.h"
 
 #include <charconv>
@@ -111,16 +112,6 @@ template <typename T> Status appendParsed(sd_bus_message* m, char type, std::str
     if (int r = sd_bus_message_append_basic(m, type, &*value); r < 0)
         return busError(r, "cannot send the value");
     return {};
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view word) {
-    if (text.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((text[i] | 0x20) != word[i])
-            return false;
-    }
-    return true;
 }
 
 Status appendBasic(sd_bus_message* m, char type, std::string_view text) {
