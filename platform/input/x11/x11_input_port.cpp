@@ -18,7 +18,7 @@ namespace {
 // Spare keycodes stay bound a while after playback: clients read the new mapping lazily, and
 // unbinding at once would change the key under a client that has not looked it up yet.
 constexpr std::uint32_t kRestoreDelayMs = 500;
-// While hooks watch the input, a round trip this often makes the server pass recorded events on.
+// While hooks watch the input, a request this often makes the server pass recorded events on.
 constexpr std::uint32_t kNudgeIntervalMs = 25;
 // An injected event the stream has not shown after this long is given up on.
 constexpr std::uint32_t kInjectedExpiryMs = 1000;
@@ -377,7 +377,9 @@ void X11InputPort::playbackStopped() {
 }
 
 // The server hands recorded events on only when it next writes to some client; with no client
-// taking the events (typing at a bare root window) they would wait. A round trip makes it write.
+// taking the events (typing at a bare root window) they would wait. A request with a reply makes
+// it write; the reply is dropped unread, so the loop never waits a round trip for it (a
+// playback's next event may be due meanwhile).
 void X11InputPort::hooksChanged() {
     EventLoop& loop = this->loop();
     bool watching = hasHook(HookKind::JournalRecord) || hasHook(HookKind::JournalPlayback) ||
@@ -387,7 +389,9 @@ void X11InputPort::hooksChanged() {
         m_nudgeTimer = loop.startTimer(kNudgeIntervalMs, TimerMode::Repeating, [this, alive] {
             if (alive.expired())
                 return;
-            XSync(m_control, False);
+            xcb_connection_t* connection = XGetXCBConnection(m_control);
+            xcb_discard_reply(connection, xcb_get_input_focus(connection).sequence);
+            xcb_flush(connection);
             processPending();
         });
     } else if (!watching && m_nudgeTimer) {
