@@ -304,13 +304,17 @@ void BM_RecordingAtFullXtestRate(benchmark::State& state) {
             return b.port->callNextHook(counter, code, wParam, reinterpret_cast<LParam>(event));
         });
         const auto start = SteadyClock::now();
-        // A round trip every so often: the server's input queue takes a few hundred events
-        // between two turns of its own, and drops what comes beyond them.
+        // A round trip every so often, and the loop's turn after it: the recording and the
+        // client read what the server sent meanwhile, as they would beside a real typist. Left
+        // unread, their sockets fill after some 290 events and the server passes on no more of
+        // the burst: the run would count that, not what the recording keeps.
         for (int i = 0; i < events; ++i) {
             const KeyCode key = letters[static_cast<std::size_t>(i / 2) % letters.size()];
             XTestFakeKeyEvent(typist, key, i % 2 == 0, 0);
-            if ((i + 1) % typistBatch == 0)
+            if ((i + 1) % typistBatch == 0) {
                 XSync(typist, False);
+                b.loop.processEvents(0);
+            }
         }
         XSync(typist, False);
         injectedPerSecond = events / std::chrono::duration<double>(SteadyClock::now() - start).count();
