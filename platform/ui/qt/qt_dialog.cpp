@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,6 +109,11 @@ void QtDialogWidget::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         m_window.sizeChanged(isMinimized());
+}
+
+void QtDialogWidget::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    m_window.moved();
 }
 
 // Enter in a multi-line edit without kWantReturn presses the default button: a dialog's
@@ -740,11 +746,21 @@ void QtDialogWindow::centerOnScreen() {
 }
 
 // The area panels leave free stands for the screen, so nothing ends up under a panel.
+// Until the window manager frames the window, its frame is the bare window: a title bar or
+// border it adds later could reach under a panel (icewm's task bar took the End Recording
+// window's button so), so the frame is kept on screen again once it is known.
 void QtDialogWindow::keepOnScreen() {
     Rect current = frame();
+    m_keepOnScreenWhenFramed = m_widget->frameGeometry() == m_widget->geometry();
     Rect placed = keptOnScreen(current, screenArea());
     if (placed != current)
         moveTo(placed.x, placed.y);
+}
+
+void QtDialogWindow::moved() {
+    if (m_keepOnScreenWhenFramed && !m_destroying && m_widget->isVisible() &&
+        m_widget->frameGeometry() != m_widget->geometry())
+        keepOnScreen();
 }
 
 void QtDialogWindow::centerOverOwner() {

@@ -27,6 +27,7 @@ class QtDialogWidget final : public QDialog {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -93,6 +94,7 @@ class QtDialogWindow final : public DialogWindow {
     void enterPressed();
     void command(int id, int notifyCode);
     void sizeChanged(bool minimized);
+    void moved();
 
   private:
     void build(const DialogTemplate& dialogTemplate);
@@ -127,6 +129,8 @@ class QtDialogWindow final : public DialogWindow {
     int m_requestedFocus = 0;
     bool m_ended = false;
     bool m_flashed = false;
+    // keepOnScreen ran before the window manager framed the window: its frame was not known.
+    bool m_keepOnScreenWhenFramed = false;
     // Set once destruction begins: whatever Qt reports then must not reach the handler.
     bool m_destroying = false;
     int m_endCode = 0;

@@ -1,0 +1,159 @@
+// The End Recording window under each window manager, and with none: while a recording runs it
+// floats above the user's program without taking the focus, the keys reach that program, and a
+// click on it ends the recording and brings the macro manager back.
+#include "tests/support/wait_for.h"
+#include "tests/support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace tarv::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFormCaption = "Tarvex Plus For Windows 1.05";
+
+std::string capture(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
+    pclose(pipe);
+    return output;
+}
+
+bool xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+std::vector<std::string> visibleWindows(const std::string& caption) {
+    std::istringstream ids(capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null"));
+    std::vector<std::string> result;
+    for (std::string id; ids >> id;)
+        result.push_back(id);
+    return result;
+}
+
+bool shows(const std::string& caption) {
+    return waitFor([&] { return visibleWindows(caption).size() == 1; }, std::chrono::seconds(20));
+}
+
+bool gone(const std::string& caption) {
+    return waitFor([&] { return visibleWindows(caption).empty(); });
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The window that has the keyboard: the active one under a window manager, else the focus.
+std::string focused(WindowManager windowManager) {
+    std::string id = capture(windowManager == WindowManager::Absent ? "xdotool getwindowfocus"
+                                                                    : "xdotool getactivewindow");
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+// Gives the window the keyboard as the user would: through the window manager when there is one,
+// else the focus alone, which leaves the stacking as it is.
+bool focus(WindowManager windowManager, const std::string& window) {
+    if (windowManager == WindowManager::Absent)
+        return xdotool("windowfocus --sync " + window);
+    return xdotool("windowactivate --sync " + window);
+}
+
+bool clickMiddleOf(const std::string& window) {
+    std::istringstream lines(capture("xdotool getwindowgeometry --shell " + window));
+    int width = 0, height = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WIDTH=", 0) == 0)
+            width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0)
+            height = std::stoi(line.substr(7));
+    }
+    return xdotool("mousemove --window " + window + " " + std::to_string(width / 2) + " " +
+                   std::to_string(height / 2) + " click 1");
+}
+
+class EndRecording : public ::testing::TestWithParam<WindowManager> {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tarvex-end-recording-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_base = pattern;
+        fs::create_directories(m_base / "data");
+        fs::create_directory(m_base / "run");
+        chmod((m_base / "run").c_str(), 0700);
+        chmod((m_base / "data").c_str(), 0700);
+        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+    }
+    void TearDown() override { fs::remove_all(m_base); }
+
+    fs::path m_base;
+};
+
+TEST_P(EndRecording, FloatsAboveTheUsersProgramWithoutTheFocusAndEndsTheRecording) {
+    const WindowManager windowManager = GetParam();
+    XSession session(windowManager);
+    ASSERT_TRUE(session.ready());
+    const fs::path typedInto = m_base / "typed.txt";
+    session.startClient(TARVEX_TYPING_CLIENT, {typedInto.string(), "Typing Client"});
+    ASSERT_TRUE(shows("Typing Client"));
+    const std::string client = visibleWindows("Typing Client").front();
+    session.startClient(TARVEX_PROGRAM);
+    ASSERT_TRUE(shows(kFormCaption));
+    ASSERT_TRUE(focus(windowManager, visibleWindows(kFormCaption).front()));
+
+    // The manager opens for an event with a title and a command; the focus starts in the title.
+    ASSERT_TRUE(xdotool("type --delay 20 'Greet'"));
+    ASSERT_TRUE(xdotool("key Tab"));
+    ASSERT_TRUE(xdotool("type --delay 10 'true'"));
+    ASSERT_TRUE(xdotool("key alt+m"));
+    ASSERT_TRUE(shows("Tarvex Macro Recorder"));
+    ASSERT_TRUE(xdotool("type --delay 20 'Hello'"));
+    ASSERT_TRUE(xdotool("key alt+r"));
+    ASSERT_TRUE(shows("End Recording"));
+    EXPECT_TRUE(gone("Tarvex Macro Recorder"));
+    EXPECT_TRUE(gone(kFormCaption));
+    const std::string endRecording = visibleWindows("End Recording").front();
+    EXPECT_NE(focused(windowManager), endRecording) << "it does not take the focus";
+    if (windowManager != WindowManager::Absent) {
+        EXPECT_NE(capture("xprop -id " + endRecording + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
+                  std::string::npos)
+            << "kept above the other windows";
+    }
+
+    // The user's program has the keys while the recording runs, and the window stays in view.
+    ASSERT_TRUE(focus(windowManager, client));
+    ASSERT_TRUE(xdotool("type --delay 40 'hi there'"));
+    EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "hi there"; })) << readFile(typedInto);
+    EXPECT_EQ(visibleWindows("End Recording").size(), 1u);
+    EXPECT_EQ(focused(windowManager), client);
+
+    ASSERT_TRUE(clickMiddleOf(endRecording));
+    EXPECT_TRUE(shows("Tarvex Macro Recorder")) << "End Recording brings the manager back";
+    EXPECT_TRUE(gone("End Recording"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, EndRecording,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Fluxbox,
+                                           WindowManager::Icewm, WindowManager::Absent),
+                         [](const auto& info) { return std::string(windowManagerName(info.param)); });
+
+} // namespace
