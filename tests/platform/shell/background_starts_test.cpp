@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-using namespace tarv;
+namespace tarv::test {
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Outcome {
 };
 
 TEST(BackgroundStarts, ResultsComeBackOnTheLoopInTheOrderAsked) {
-    test::ScratchDirectory directory;
+    ScratchDirectory directory;
     const struct {
         std::string command;
         std::uint32_t result;
@@ -41,8 +41,8 @@ TEST(BackgroundStarts, ResultsComeBackOnTheLoopInTheOrderAsked) {
             });
         }
         EXPECT_TRUE(outcomes.empty()) << "nothing comes back before the loop runs";
-        ASSERT_TRUE(test::waitUntil([&] { return outcomes.size() == std::size(cases); },
-                                    [&] { loop.processEvents(10); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return outcomes.size() == std::size(cases); }, [&] { loop.processEvents(10); }));
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].command);
@@ -50,11 +50,11 @@ TEST(BackgroundStarts, ResultsComeBackOnTheLoopInTheOrderAsked) {
         EXPECT_EQ(outcomes[i].started > 0, cases[i].result == kStartSucceeded);
         EXPECT_EQ(outcomes[i].thread, std::this_thread::get_id()) << "handed on on the loop's thread";
     }
-    EXPECT_TRUE(test::waitFor([&] { return std::filesystem::exists(directory.file("second")); }));
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(directory.file("second")); }));
 }
 
 TEST(BackgroundStarts, StartsAskedForAreMadeEvenWhenTheStarterGoes) {
-    test::ScratchDirectory directory;
+    ScratchDirectory directory;
     PollEventLoop loop;
     bool handedOn = false;
     {
@@ -66,7 +66,9 @@ TEST(BackgroundStarts, StartsAskedForAreMadeEvenWhenTheStarterGoes) {
     loop.processEvents(0);
     EXPECT_FALSE(handedOn) << "no result reaches a starter that is gone";
     for (const char* name : {"a", "b", "c"})
-        EXPECT_TRUE(test::waitFor([&] { return std::filesystem::exists(directory.file(name)); })) << name;
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(directory.file(name)); })) << name;
 }
 
 } // namespace
+
+} // namespace tarv::test
