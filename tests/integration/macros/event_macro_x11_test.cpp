@@ -1,4 +1,4 @@
-// Macros played by the scheduler on a throwaway display under a window manager, with the real
+// Macros played by the scheduler on a throwaway display under each window manager, with the real
 // shell, input and recorder. An event's macro waits for the window of the program the event
 // starts, however late that shows within the wait, and plays into it; a program that shows no
 // window in time gets nothing, and the wait says so on the diagnostic log. Play from the macro
@@ -79,7 +79,7 @@ std::string readFile(const fs::path& path) {
     return content.str();
 }
 
-class MacroPlayOnX11 : public ::testing::Test {
+class MacroPlayOnX11 : public ::testing::TestWithParam<WindowManager> {
   protected:
     void SetUp() override {
         setenv("TARVEX_SESSION_COMMAND", "true", 1);
@@ -148,7 +148,7 @@ class MacroPlayOnX11 : public ::testing::Test {
         return window;
     }
 
-    XSession m_session{WindowManager::Openbox};
+    XSession m_session{GetParam()};
     SystemClock m_clock;
     PollEventLoop m_loop;
     std::unique_ptr<X11Shell> m_shell;
@@ -165,7 +165,7 @@ class MacroPlayOnX11 : public ::testing::Test {
     std::unique_ptr<MacroControl> m_control;
 };
 
-TEST_F(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWithALogLine) {
+TEST_P(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWithALogLine) {
     m_control->setStartedWindowWait(kWaitSeconds);
     EventActions actions(m_data, m_clock, *m_shell, *m_control);
     actions.setLogPath((m_base / "tarvex.log").string());
@@ -231,7 +231,7 @@ TEST_F(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWit
 
 // The scheduler's window is active until the window manager has dealt with its hiding; the
 // macro's offsets and keys are for the program that gets the focus after it.
-TEST_F(MacroPlayOnX11, PlayAfterOurWindowHidesTakesTheWindowTheFocusGoesTo) {
+TEST_P(MacroPlayOnX11, PlayAfterOurWindowHidesTakesTheWindowTheFocusGoesTo) {
     const fs::path typedInto = m_base / "users.txt";
     const ShellWindow users = startTypingClient(typedInto, "Users Program");
     ASSERT_NE(users, 0u);
@@ -270,6 +270,12 @@ TEST_F(MacroPlayOnX11, PlayAfterOurWindowHidesTakesTheWindowTheFocusGoesTo) {
     EXPECT_TRUE(stepUntil([] { return !IsMacroPlaying(); }));
     XCloseDisplay(own);
 }
+
+// Each window manager hands the focus on in a way of its own.
+INSTANTIATE_TEST_SUITE_P(WindowManagers, MacroPlayOnX11,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Fluxbox,
+                                           WindowManager::Icewm),
+                         [](const auto& info) { return std::string(windowManagerName(info.param)); });
 
 } // namespace
 } // namespace tarv::test

@@ -205,8 +205,10 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
 // The End Recording window never has the focus, so the keyboard's way to end a recording is the
 // recorder's own Ctrl+Break; Play then types into the program the window manager gives the focus
 // back to once the manager and the form have gone.
-TEST_F(MacroSession, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBehind) {
-    XSession session(WindowManager::Openbox);
+class MacroSessionUnder : public MacroSession, public ::testing::WithParamInterface<WindowManager> {};
+
+TEST_P(MacroSessionUnder, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBehind) {
+    XSession session(GetParam());
     ASSERT_TRUE(session.ready());
     const fs::path typedInto = m_base / "typed.txt";
     session.startClient(kTypingClient, {typedInto.string(), "Typing Client"});
@@ -225,7 +227,9 @@ TEST_F(MacroSession, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBehind) 
     ASSERT_TRUE(xdotool("type --delay 20 'Keys'"));
     ASSERT_TRUE(xdotool("key alt+r"));
     ASSERT_TRUE(shows("End Recording"));
-    ASSERT_TRUE(xdotool("windowactivate --sync " + client));
+    // The user's program, the one they worked in before the form, has the keyboard again.
+    ASSERT_TRUE(waitFor([&] { return capture("xdotool getactivewindow") == client + "\n"; }))
+        << capture("xdotool getactivewindow");
     ASSERT_TRUE(xdotool("type --delay 40 'abc'"));
     EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "abc"; })) << readFile(typedInto);
     ASSERT_TRUE(xdotool("key ctrl+Pause"));
@@ -249,6 +253,11 @@ TEST_F(MacroSession, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBehind) 
     ASSERT_TRUE(xdotool("key alt+y"));
     EXPECT_TRUE(waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, MacroSessionUnder,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Fluxbox,
+                                           WindowManager::Icewm),
+                         [](const auto& info) { return std::string(windowManagerName(info.param)); });
 
 } // namespace
 
