@@ -9,9 +9,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <linux/capability.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tarv::test {
 
@@ -504,6 +508,65 @@ TEST_F(EventFileTest, AFileThatIsThereButCannotBeReadIsKeptAsideAndReported) {
         EXPECT_EQ(access((path + ".damaged").c_str(), F_OK), 0);
         std::filesystem::remove_all(path + ".damaged");
     }
+}
+
+// Root reads a file whatever its mode. Without these two capabilities in the effective set of
+// this thread it meets the mode as its owner does; the set comes back when this ends. Elsewhere
+// the mode alone refuses the owner.
+class WithoutFileOverride {
+  public:
+    WithoutFileOverride() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::copy(std::begin(m_saved), std::end(m_saved), std::begin(reduced));
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        m_reduced = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutFileOverride() {
+        if (m_reduced)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+  private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_reduced = false;
+};
+
+// Only a missing file means "no events yet": one that cannot be opened (EACCES here; EIO takes the
+// same path) is said so and kept with its bytes, and the next save cannot touch them.
+TEST_F(EventFileTest, AFileThatCannotBeOpenedIsReportedAndItsEventsKept) {
+    CBaseData data;
+    fillVariedRoot(data);
+    data.m_bModified = 1;
+    ASSERT_TRUE(EventFile(data, m_directory.path()).SaveAll());
+    const std::string path = m_directory.file("tarvex.bin");
+    const std::vector<std::uint8_t> before = readBytes(path);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+
+    CBaseData loaded;
+    Status result;
+    {
+        WithoutFileOverride asOwner;
+        result = EventFile(loaded, m_directory.path()).LoadAll();
+    }
+    ASSERT_FALSE(result) << "a file that is there but cannot be opened is no first start";
+    EXPECT_NE(result.error().message.find(std::strerror(EACCES)), std::string::npos)
+        << result.error().message;
+    EXPECT_NE(result.error().message.find(path + ".damaged"), std::string::npos) << result.error().message;
+    EXPECT_TRUE(loaded.m_events.empty());
+
+    loaded.addEvent(backupEvent());
+    loaded.m_bModified = 1;
+    ASSERT_TRUE(EventFile(loaded, m_directory.path()).SaveAll());
+    ASSERT_EQ(chmod((path + ".damaged").c_str(), 0600), 0);
+    EXPECT_EQ(readBytes(path + ".damaged"), before) << "the unread events are all there";
 }
 
 TEST_F(EventFileTest, AnUnreadMacroFileIsKeptAsideOnlyWhenItIsThere) {
