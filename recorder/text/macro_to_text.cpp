@@ -293,8 +293,10 @@ class EventConverter {
 
     // A held Shift about to be written is timed at its own press.
     void timeDeferredShift(const MacroRecord& record, const Item& item) {
-        const std::uint8_t key = static_cast<std::uint8_t>(record.paramL & 0xFF);
-        if (!m_shiftHeld || m_shiftWritten || key == VK_SHIFT || !(givesWord(item) || m_shiftPress.ctrlOrAlt))
+        // Only a key record can be Shift's own: a mouse record's x may end in the same byte.
+        const bool shiftKey = (isKeyDownMessage(record.message) || isKeyUpMessage(record.message)) &&
+                              (record.paramL & 0xFF) == VK_SHIFT;
+        if (!m_shiftHeld || m_shiftWritten || shiftKey || !(givesWord(item) || m_shiftPress.ctrlOrAlt))
             return;
         if (m_shiftPress.index != 0 && m_shiftPress.time - m_shiftPress.clock >= m_threshold)
             writeTimingLine(m_shiftPress.time - m_shiftPress.clock);

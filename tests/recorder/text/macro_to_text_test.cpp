@@ -182,6 +182,10 @@ TEST(MacroToText, TimingLines) {
         {"ShiftPressAsFirstRecordWritesNoGap", Records().at(5000).down(kShift).at(5100).key(kHome).up(kShift),
          500, "_shiftDown _home _shiftUp  "},
         {"ZeroThresholdTimesEveryTimedRecord", Records().at(0).key('A').key('B'), 0, "a _time  0\r\nb"},
+        // Only a key record is Shift's own; a mouse x of 10000 ends in Shift's byte, 0x10.
+        {"DeferredShiftBeforeAMouseRecord",
+         Records().at(0).key('A').at(1000).down(kShift).at(2000).mouse(WM_LBUTTONDOWN, 10000, 20).up(kShift),
+         500, "a _time  1000\r\n_shiftDown  _time  1000\r\n_LbuttonDown 10000   20 _shiftUp  "},
         // A compiled pause keeps the macro timing in its time, which is no moment of the macro.
         {"PauseIsNotTimed", Records().at(0).key('A').at(500).pause(2).at(5300).key('B'), 500,
          "a~\r\n_pause 2\r\n _time  5300\r\nb"},
