@@ -140,10 +140,13 @@ TEST_F(TarvexSession, ATypedEventRunsIsLoggedAndReloads) {
 
     // The next due check comes within about a minute and a half of real time.
     EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, std::chrono::seconds(95))) << "the event ran";
-    std::string log = readFile(data / "tarvex.log");
+    // The record follows once the start's result is back on the form's loop, which may be after
+    // the program has done its work.
+    std::string log;
     std::regex record("Touch test\r\ntouch " + marker.string() +
                       "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n");
-    EXPECT_TRUE(std::regex_match(log, record)) << log;
+    EXPECT_TRUE(waitFor([&] { return std::regex_match(log = readFile(data / "tarvex.log"), record); }))
+        << log;
     exitTarvex(first);
 
     // Started again, the event is back: saving its title asks before overwriting it.
