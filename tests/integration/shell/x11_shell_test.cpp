@@ -73,8 +73,13 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     else
         ASSERT_EQ(activate(*shell, loop, other), true);
 
-    // The later window lies above the earlier one, and lists first.
-    std::vector<TopLevelWindow> windows = shell->topLevelWindows();
+    // The later window lies above the earlier one, and lists first. A window manager may
+    // activate a window before its stacking list names it, so wait for the list itself.
+    std::vector<TopLevelWindow> windows;
+    EXPECT_TRUE(waitFor([&] {
+        windows = shell->topLevelWindows();
+        return windows.size() >= 2 && windows[0].window == other;
+    }));
     ASSERT_GE(windows.size(), 2u);
     EXPECT_EQ(windows[0].window, other);
     EXPECT_EQ(windows[1].window, target);
