@@ -105,17 +105,21 @@ void choosePlatform() {
 }
 
 void sayWhatRunsWithoutX(bool windowsShown) {
+    const QByteArray display = qgetenv("DISPLAY");
+    const std::string why = display.isEmpty() ? "DISPLAY is empty"
+                                              : "the X display " + display.toStdString() + " does not answer";
     if (windowsShown) {
-        std::fputs("tarvex: no X display: running programs are not found or brought forward, and macros\n"
-                   "        do not play (a Wayland session needs Xwayland for them)\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "tarvex: no X display (%s): running programs are not found or brought forward, and\n"
+                     "        macros do not play (a Wayland session needs Xwayland for them)\n",
+                     why.c_str());
         return;
     }
     std::fprintf(stderr,
-                 "tarvex: no display to show the form on (DISPLAY is empty): the events run without it,\n"
+                 "tarvex: no display to show the form on (%s): the events run without it,\n"
                  "        started afresh each time, and their macros do not play. Boxes come here.\n"
                  "        End it with: kill %d\n",
-                 static_cast<int>(getpid()));
+                 why.c_str(), static_cast<int>(getpid()));
 }
 
 // --help and --version answer before anything else, so they work without a display.

@@ -79,14 +79,16 @@ class NoDisplay : public ::testing::Test {
         ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
     }
 
-    // Starts tarvex with no display of any kind named, its stderr into a file.
-    void startTarvex() {
+    // Starts tarvex with no display of any kind named but this X display, its stderr into a file.
+    void startTarvex(const char* display = nullptr) {
         m_tarvex = fork();
         ASSERT_GE(m_tarvex, 0);
         if (m_tarvex > 0)
             return;
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             unsetenv(name);
+        if (display)
+            setenv("DISPLAY", display, 1);
         setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
         setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
@@ -98,6 +100,12 @@ class NoDisplay : public ::testing::Test {
     }
 
     std::string said() const { return readText(m_base / "stderr"); }
+
+    void stopTarvex() {
+        ASSERT_EQ(kill(m_tarvex, SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return waitpid(m_tarvex, nullptr, WNOHANG) == m_tarvex; }));
+        m_tarvex = 0;
+    }
 
     fs::path m_base;
     pid_t m_tarvex = 0;
@@ -135,10 +143,27 @@ TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
     EXPECT_TRUE(std::regex_search(log, std::regex("Again\r\ntrue" + when))) << log;
 
     // Unseen, it ends as a service does.
-    ASSERT_EQ(kill(m_tarvex, SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(waitFor([&] { return waitpid(m_tarvex, &status, WNOHANG) == m_tarvex; }));
-    m_tarvex = 0;
+    stopTarvex();
+}
+
+TEST_F(NoDisplay, SaysWhyItRunsUnseenAndHowToEndIt) {
+    ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4093")) << "the display that must not answer is there";
+    const struct {
+        const char* display;
+        std::string why;
+    } cases[] = {
+        {nullptr, "DISPLAY is empty"},
+        {":4093", "the X display :4093 does not answer"},
+    };
+    for (const auto& each : cases) {
+        startTarvex(each.display);
+        const std::string expected = "no display to show the form on (" + each.why + ")";
+        EXPECT_TRUE(
+            waitFor([&] { return said().find(expected) != std::string::npos; }, std::chrono::seconds(20)))
+            << said();
+        EXPECT_NE(said().find("End it with: kill " + std::to_string(m_tarvex)), std::string::npos) << said();
+        stopTarvex();
+    }
 }
 
 } // namespace
