@@ -4,6 +4,7 @@
 #include "recorder/tarvhook.h"
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/clock_display.h"
+#include "scheduler/engine/date_helpers.h"
 #include "scheduler/engine/event_runner.h"
 #include "scheduler/engine/macro_flags.h"
 #include "scheduler/engine/recurrence.h"
@@ -21,13 +22,6 @@ ClockDisplay::~ClockDisplay() = default;
 TimedPauseReceiver::~TimedPauseReceiver() = default;
 
 namespace {
-
-// strftime in the process's locale, which the program sets from the environment.
-std::string formatTime(const char* format, const std::tm& fields) {
-    char text[128];
-    const std::size_t length = std::strftime(text, sizeof text, format, &fields);
-    return std::string(text, length);
-}
 
 // Cron's bound: a change of the wall clock by less than this is a daylight-saving change (or a
 // small correction), whose minutes are made up or not repeated; a larger one is a new clock.
@@ -120,13 +114,13 @@ void ClockTick::writeClockTexts(std::time_t now) {
     const std::tm fields = localTime(now);
     const std::int64_t minute = static_cast<std::int64_t>(now) / 60;
     if (m_lastShownMinute != minute) {
-        m_display.setClockText(ClockText::Weekday, formatTime("%A", fields));
-        m_display.setClockText(ClockText::Date, formatTime("%B %d, %Y", fields));
-        m_display.setClockText(ClockText::HourMinute, formatTime("%I :%M :", fields));
-        m_display.setClockText(ClockText::AmPm, formatTime("%p", fields));
+        m_display.setClockText(ClockText::Weekday, formatTime("%A", fields, TimeLocale::Process));
+        m_display.setClockText(ClockText::Date, formatTime("%B %d, %Y", fields, TimeLocale::Process));
+        m_display.setClockText(ClockText::HourMinute, formatTime("%I :%M :", fields, TimeLocale::Process));
+        m_display.setClockText(ClockText::AmPm, formatTime("%p", fields, TimeLocale::Process));
         m_lastShownMinute = minute;
     }
-    m_display.setClockText(ClockText::Seconds, formatTime("%S", fields));
+    m_display.setClockText(ClockText::Seconds, formatTime("%S", fields, TimeLocale::Process));
 }
 
 void ClockTick::runPending() {

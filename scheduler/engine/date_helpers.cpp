@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <locale.h>
 
 namespace tarv {
 
@@ -79,6 +80,15 @@ int weekdayOfDate(int year, int month, int day) {
     // Outside what the conversion handles the calendar alone decides; 1 January 1970 was a Thursday.
     long long days = daysFromCivil(year, month, day);
     return static_cast<int>(((days % 7) + 7 + 4) % 7);
+}
+
+std::string formatTime(const char* format, const std::tm& fields, TimeLocale locale) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    char text[128];
+    const std::size_t length = locale == TimeLocale::C && cLocale
+                                   ? strftime_l(text, sizeof text, format, &fields, cLocale)
+                                   : std::strftime(text, sizeof text, format, &fields);
+    return std::string(text, length);
 }
 
 } // namespace tarv

@@ -1,7 +1,10 @@
-// Calendar helpers shared by the records, the recurrence rules, the form and the calendar.
+// Calendar helpers shared by the records, the recurrence rules, the form, the calendar, the
+// clock and the log.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 namespace tarv {
 
@@ -21,5 +24,13 @@ int DaysInMonth(int month, int year);
 // Weekday (0 = Sunday) of a typed date by the local-time conversion; a date that does not
 // exist, such as 31 February, counts as the date it rolls over to.
 int weekdayOfDate(int year, int month, int day);
+
+// Whose names of days, months and AM/PM a formatted time takes: the process's, which the
+// toolkit sets from the environment (the form's clock), or the C locale's (the log, which must
+// read back the same on every desktop, and many locales have no AM/PM text at all).
+enum class TimeLocale { Process, C };
+
+// strftime into a string; a text of more than 127 bytes comes back empty.
+std::string formatTime(const char* format, const std::tm& fields, TimeLocale locale);
 
 } // namespace tarv

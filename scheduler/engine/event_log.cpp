@@ -3,25 +3,14 @@
 #include "platform/core/clock.h"
 #include "platform/core/data_directory.h"
 #include "platform/core/files.h"
+#include "scheduler/engine/date_helpers.h"
 #include "scheduler/engine/event.h"
-
-#include <locale.h>
 
 namespace tarv {
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-// The C locale whatever the desktop's: the toolkit sets the process locale from the
-// environment, and many locales have no AM/PM text, which would leave the time ambiguous.
-std::string formatTime(const char* format, const std::tm& fields) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    char text[64];
-    std::size_t length = cLocale ? strftime_l(text, sizeof text, format, &fields, cLocale)
-                                 : std::strftime(text, sizeof text, format, &fields);
-    return std::string(text, length);
-}
 
 } // namespace
 
@@ -32,8 +21,9 @@ std::string eventLogPath() {
 std::string formatLogRecord(const CEvent& event, std::time_t when) {
     std::tm fields = localTime(when);
     std::string record;
-    for (const std::string& line : {event.m_strTitle, event.m_strCommand, formatTime("%m/%d/%y", fields),
-                                    formatTime("%I:%M %p", fields)}) {
+    for (const std::string& line :
+         {event.m_strTitle, event.m_strCommand, formatTime("%m/%d/%y", fields, TimeLocale::C),
+          formatTime("%I:%M %p", fields, TimeLocale::C)}) {
         record += line;
         record += kLineEnd;
     }
