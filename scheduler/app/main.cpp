@@ -92,9 +92,10 @@ constexpr const char* kUsage =
 
 // Qt's platform unless the user chose one: X11 first (the window list and macros need it), then
 // a Wayland compositor, and at last none at all, where the events still run without the form.
-void choosePlatform() {
+// Returns whether it set the choice, which the programs the events start must not inherit.
+bool choosePlatform() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
+        return false;
     QByteArray platforms;
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         platforms += "xcb;";
@@ -102,6 +103,7 @@ void choosePlatform() {
         platforms += "wayland;";
     platforms += "offscreen";
     qputenv("QT_QPA_PLATFORM", platforms);
+    return true;
 }
 
 void sayWhatRunsWithoutX(bool windowsShown) {
@@ -149,8 +151,10 @@ std::uint32_t settingValue(const tarv::NumberSetting& setting) {
 int main(int argc, char** argv) {
     if (answeredInformationOption(argc, argv))
         return 0;
-    choosePlatform();
+    const bool platformChosen = choosePlatform();
     QApplication app(argc, argv);
+    if (platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
     app.setApplicationName("tarvex");
     // The program ends with the form's Exit and nothing else, whatever windows come and go.
     app.setQuitOnLastWindowClosed(false);

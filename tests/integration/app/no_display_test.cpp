@@ -117,7 +117,8 @@ TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
     ASSERT_NE(client, 0);
     CBaseData data;
     addMacro(data, client, "Hello", "Hello");
-    addEvent(data, "Greet", "touch " + started.string(), "Hello");
+    // The command also shows that the platform tarvex chose for itself is not handed on.
+    addEvent(data, "Greet", "echo \"${QT_QPA_PLATFORM-none}\" >" + started.string(), "Hello");
     addEvent(data, "Again", "true", "Hello");
     writeFiles(data, client);
     FREEMACROS(client);
@@ -126,7 +127,8 @@ TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
     EXPECT_TRUE(waitFor([&] { return said().find("no display to show the form on") != std::string::npos; },
                         std::chrono::seconds(20)))
         << said();
-    ASSERT_TRUE(waitFor([&] { return fs::exists(started); }, std::chrono::seconds(95))) << said();
+    ASSERT_TRUE(waitFor([&] { return readText(started) == "none\n"; }, std::chrono::seconds(95)))
+        << readText(started) << said();
     for (const char* event : {"Greet", "Again"}) {
         const std::string diagnostic =
             "event \"" + std::string(event) + "\": its macro \"Hello\" was not played";
@@ -139,7 +141,7 @@ TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
 
     const std::string log = readText(m_base / "data" / "tarvex.log");
     const std::string when = "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n";
-    EXPECT_TRUE(std::regex_search(log, std::regex("Greet\r\ntouch [^\r]*started" + when))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Greet\r\necho [^\r]*started" + when))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("Again\r\ntrue" + when))) << log;
 
     // Unseen, it ends as a service does.
