@@ -7,6 +7,7 @@
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,19 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class NoDisplay : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-no-display-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
         fs::create_directory(m_base / "run");
         fs::permissions(m_base / "run", fs::perms::owner_all);
         ASSERT_TRUE(files::makePrivateDirectory((m_base / "data").string()).ok());
@@ -47,7 +37,6 @@ class NoDisplay : public ::testing::Test {
             kill(m_tarvex, SIGKILL);
             waitpid(m_tarvex, nullptr, 0);
         }
-        fs::remove_all(m_base);
     }
 
     void addMacro(CBaseData& data, std::uint16_t client, const std::string& name, std::string text) {
@@ -107,7 +96,8 @@ class NoDisplay : public ::testing::Test {
         m_tarvex = 0;
     }
 
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
     pid_t m_tarvex = 0;
 };
 

@@ -1,15 +1,14 @@
 // The scheduler as a new user meets it: started on a display with a window manager and a fresh
 // data directory, an event typed in and tried with Test, then the program started again.
+#include "tests/support/desktop_user.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,54 +21,16 @@ namespace {
 
 constexpr const char* kFormCaption = "Tarvex Plus For Windows 1.05";
 
-std::string capture(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        output += buffer.data();
-    pclose(pipe);
-    return output;
-}
-
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
 // Visible windows captioned like the form (its message boxes carry the same caption).
 std::vector<std::string> formWindows() {
-    std::istringstream ids(
-        capture(std::string("xdotool search --onlyvisible --name '^") + kFormCaption + "$' 2>/dev/null"));
-    std::vector<std::string> result;
-    for (std::string id; ids >> id;)
-        result.push_back(id);
-    return result;
-}
-
-struct Geometry {
-    int width = 0;
-    int height = 0;
-};
-
-Geometry geometryOf(const std::string& window) {
-    Geometry geometry;
-    std::istringstream lines(capture("xdotool getwindowgeometry --shell " + window));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            geometry.width = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0)
-            geometry.height = std::stoi(line.substr(7));
-    }
-    return geometry;
+    return visibleWindows(kFormCaption);
 }
 
 // Clicks a point given in the form's dialog units (274 x 242).
 bool clickAt(const std::string& window, int x, int y) {
-    Geometry geometry = geometryOf(window);
-    int px = x * geometry.width / 274;
-    int py = y * geometry.height / 242;
+    const WindowSize size = sizeOf(window);
+    int px = x * size.width / 274;
+    int py = y * size.height / 242;
     return run("xdotool mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py) +
                " click 1");
 }
@@ -78,26 +39,16 @@ bool exited(pid_t pid) {
     return waitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10));
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class TarvexSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
         fs::create_directory(m_base / "run");
         chmod((m_base / "run").c_str(), 0700);
         setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
         setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
     }
-    void TearDown() override { fs::remove_all(m_base); }
 
     pid_t startTarvex(XSession& session, std::string& window) {
         pid_t pid = session.startClient(TARVEX_PROGRAM);
@@ -115,7 +66,8 @@ class TarvexSession : public ::testing::Test {
         EXPECT_TRUE(exited(pid)) << "Yes ends the program";
     }
 
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
 };
 
 } // namespace
@@ -145,7 +97,7 @@ TEST_F(TarvexSession, ATypedEventRunsIsLoggedAndReloads) {
     std::string log;
     std::regex record("Touch test\r\ntouch " + marker.string() +
                       "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n");
-    EXPECT_TRUE(waitFor([&] { return std::regex_match(log = readFile(data / "tarvex.log"), record); }))
+    EXPECT_TRUE(waitFor([&] { return std::regex_match(log = readText(data / "tarvex.log"), record); }))
         << log;
     exitTarvex(first);
 

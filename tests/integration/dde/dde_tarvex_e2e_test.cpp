@@ -8,6 +8,9 @@
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
 #include "tests/integration/dde/child_process.h"
+#include "tests/support/desktop_user.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
 // Whether a visible window has exactly this caption.
 bool windowShown(const std::string& caption) {
-    return run("xdotool search --onlyvisible --name '^" + caption + "$' >/dev/null 2>&1");
+    return !visibleWindows(caption).empty();
 }
 
 // The item's text as the test server holds it now; empty while it has none.
@@ -46,9 +45,7 @@ std::string served(const char* item) {
 class DdeTarvexSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-dde-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
         fs::create_directory(m_base / "run");
         fs::permissions(m_base / "run", fs::perms::owner_all);
         setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
@@ -56,8 +53,6 @@ class DdeTarvexSession : public ::testing::Test {
         setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
         ASSERT_TRUE(files::makePrivateDirectory((m_base / "data").string()).ok());
     }
-    void TearDown() override { fs::remove_all(m_base); }
-
     // The data directory a user would have after writing the macro in the macro editor: the
     // compiled macro in the macro file, its entry in the event file.
     void writeMacro(const std::string& name, std::string text) {
@@ -79,7 +74,8 @@ class DdeTarvexSession : public ::testing::Test {
         ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
     }
 
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
 };
 
 TEST_F(DdeTarvexSession, PlayingADdeMacroFromTheMacroManagerReachesTheServer) {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,11 +9,9 @@
 namespace tarv::test {
 
 MuteBus::MuteBus() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-mute-bus-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    if (m_directory.path().empty())
         return;
-    m_directory = pattern;
-    const std::string path = m_directory + "/bus";
+    const std::string path = m_directory.file("bus");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
@@ -43,10 +40,6 @@ MuteBus::~MuteBus() {
         else
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
         close(m_socket);
-    }
-    if (!m_directory.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
     }
 }
 

@@ -3,6 +3,8 @@
 // it starts names it.
 #pragma once
 
+#include "tests/support/scratch_directory.h"
+
 #include <string>
 
 namespace tarv::test {
@@ -17,7 +19,7 @@ class MuteBus {
     bool listening() const { return m_socket >= 0; }
 
   private:
-    std::string m_directory;
+    ScratchDirectory m_directory;
     std::string m_previousAddress;
     bool m_hadAddress = false;
     int m_socket = -1;

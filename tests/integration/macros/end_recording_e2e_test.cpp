@@ -1,16 +1,15 @@
 // The End Recording window under each window manager, and with none: while a recording runs it
 // floats above the user's program without taking the focus, the keys reach that program, and a
 // click on it ends the recording and brings the macro manager back.
+#include "tests/support/desktop_user.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 using namespace tarv::test;
@@ -20,28 +19,8 @@ namespace {
 
 constexpr const char* kFormCaption = "Tarvex Plus For Windows 1.05";
 
-std::string capture(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        output += buffer.data();
-    pclose(pipe);
-    return output;
-}
-
 bool xdotool(const std::string& arguments) {
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-std::vector<std::string> visibleWindows(const std::string& caption) {
-    std::istringstream ids(capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null"));
-    std::vector<std::string> result;
-    for (std::string id; ids >> id;)
-        result.push_back(id);
-    return result;
+    return run("xdotool " + arguments);
 }
 
 bool shows(const std::string& caption) {
@@ -50,13 +29,6 @@ bool shows(const std::string& caption) {
 
 bool gone(const std::string& caption) {
     return waitFor([&] { return visibleWindows(caption).empty(); });
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 // The window that has the keyboard: the active one under a window manager, else the focus.
@@ -77,24 +49,15 @@ bool focus(WindowManager windowManager, const std::string& window) {
 }
 
 bool clickMiddleOf(const std::string& window) {
-    std::istringstream lines(capture("xdotool getwindowgeometry --shell " + window));
-    int width = 0, height = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            width = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0)
-            height = std::stoi(line.substr(7));
-    }
-    return xdotool("mousemove --window " + window + " " + std::to_string(width / 2) + " " +
-                   std::to_string(height / 2) + " click 1");
+    const WindowSize size = sizeOf(window);
+    return xdotool("mousemove --window " + window + " " + std::to_string(size.width / 2) + " " +
+                   std::to_string(size.height / 2) + " click 1");
 }
 
 class EndRecording : public ::testing::TestWithParam<WindowManager> {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-end-recording-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
         fs::create_directories(m_base / "data");
         fs::create_directory(m_base / "run");
         chmod((m_base / "run").c_str(), 0700);
@@ -103,9 +66,8 @@ class EndRecording : public ::testing::TestWithParam<WindowManager> {
         setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
         setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
     }
-    void TearDown() override { fs::remove_all(m_base); }
-
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
 };
 
 TEST_P(EndRecording, FloatsAboveTheUsersProgramWithoutTheFocusAndEndsTheRecording) {
@@ -142,7 +104,7 @@ TEST_P(EndRecording, FloatsAboveTheUsersProgramWithoutTheFocusAndEndsTheRecordin
     // The user's program has the keys while the recording runs, and the window stays in view.
     ASSERT_TRUE(focus(windowManager, client));
     ASSERT_TRUE(xdotool("type --delay 40 'hi there'"));
-    EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "hi there"; })) << readFile(typedInto);
+    EXPECT_TRUE(waitFor([&] { return readText(typedInto) == "hi there"; })) << readText(typedInto);
     EXPECT_EQ(visibleWindows("End Recording").size(), 1u);
     EXPECT_EQ(focused(windowManager), client);
 

@@ -15,6 +15,7 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event_actions.h"
 #include "scheduler/engine/macro_flags.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <unistd.h>
 
 namespace tarv::test {
@@ -72,13 +71,6 @@ class CountingLibrary final : public MacroLibrary {
     TarvhookMacroLibrary m_real;
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class MacroPlayOnX11 : public ::testing::TestWithParam<WindowManager> {
   protected:
     void SetUp() override {
@@ -93,9 +85,7 @@ class MacroPlayOnX11 : public ::testing::TestWithParam<WindowManager> {
         rec::installHookContext(m_hooks.get());
         m_notifyWindow = registerWindow(m_notify);
 
-        std::string pattern = (fs::temp_directory_path() / "tarvex-macro-play-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
 
         m_data.m_nRecorderClient = RECORDERLOGON(16, m_notifyWindow, 0);
         ASSERT_NE(m_data.m_nRecorderClient, 0);
@@ -123,8 +113,6 @@ class MacroPlayOnX11 : public ::testing::TestWithParam<WindowManager> {
         m_input.reset();
         m_shell.reset();
         attachMessageLoop(nullptr);
-        if (!m_base.empty())
-            fs::remove_all(m_base);
     }
 
     void step() { m_loop.processEvents(10); }
@@ -157,7 +145,8 @@ class MacroPlayOnX11 : public ::testing::TestWithParam<WindowManager> {
     std::unique_ptr<rec::HookContext> m_hooks;
     NotifyWindow m_notify;
     Hwnd m_notifyWindow = 0;
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
     CBaseData m_data;
     CountingLibrary m_library;
     std::uint16_t m_macro = 0;
@@ -204,7 +193,7 @@ TEST_P(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWit
         ASSERT_TRUE(stepUntil([&] { return m_control->waitingPlays() == 1; }));
         ASSERT_TRUE(stepUntil([&] { return m_control->waitingPlays() == 0; }, std::chrono::seconds(20)));
         if (c.played) {
-            EXPECT_TRUE(stepUntil([&] { return readFile(typedInto) == "hello"; })) << readFile(typedInto);
+            EXPECT_TRUE(stepUntil([&] { return readText(typedInto) == "hello"; })) << readText(typedInto);
             EXPECT_TRUE(stepUntil([] { return !IsMacroPlaying(); }));
             EXPECT_TRUE(m_diagnostics.empty());
         } else {
@@ -215,7 +204,7 @@ TEST_P(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWit
                                                waitSeconds + " seconds; its macro \"Hello\" was not played"});
         }
         EXPECT_EQ(m_library.plays, c.played ? 1 : 0);
-        EXPECT_EQ(readFile(bystanderFile), "") << "nothing went into the window active at the run";
+        EXPECT_EQ(readText(bystanderFile), "") << "nothing went into the window active at the run";
     }
     // The window that came too late shows, beside the bystander and the first client, and still
     // gets nothing: no play is left to come.
@@ -266,7 +255,7 @@ TEST_P(MacroPlayOnX11, PlayAfterOurWindowHidesTakesTheWindowTheFocusGoesTo) {
     EXPECT_EQ(*outcome, PlayOutcome::Playing);
     EXPECT_EQ(m_shell->activeWindow(), users) << "the window manager gave the focus to the client";
     EXPECT_EQ((ScreenPoint{m_library.lastPlay.offsetX, m_library.lastPlay.offsetY}), *usersOrigin);
-    EXPECT_TRUE(stepUntil([&] { return readFile(typedInto) == "hello"; })) << readFile(typedInto);
+    EXPECT_TRUE(stepUntil([&] { return readText(typedInto) == "hello"; })) << readText(typedInto);
     EXPECT_TRUE(stepUntil([] { return !IsMacroPlaying(); }));
     XCloseDisplay(own);
 }

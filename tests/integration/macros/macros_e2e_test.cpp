@@ -4,17 +4,17 @@
 // command starts another copy of the client, and played into that copy when Test makes the
 // event run.
 #include "platform/core/password_hash.h"
+#include "tests/support/desktop_user.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -26,32 +26,8 @@ namespace {
 constexpr const char* kFormCaption = "Tarvex Plus For Windows 1.05";
 const std::string kTypingClient = TARVEX_TYPING_CLIENT;
 
-std::string capture(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        output += buffer.data();
-    pclose(pipe);
-    return output;
-}
-
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
 bool xdotool(const std::string& arguments) {
     return run("xdotool " + arguments);
-}
-
-std::vector<std::string> visibleWindows(const std::string& caption) {
-    std::istringstream ids(capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null"));
-    std::vector<std::string> result;
-    for (std::string id; ids >> id;)
-        result.push_back(id);
-    return result;
 }
 
 bool shows(const std::string& caption) {
@@ -62,39 +38,17 @@ bool gone(const std::string& caption) {
     return waitFor([&] { return visibleWindows(caption).empty(); });
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// Saves a picture of the screen where TARVEX_SHOTS_DIR asks for one, to look at by eye.
-void screenshot(const std::string& name) {
-    if (const char* directory = std::getenv("TARVEX_SHOTS_DIR"))
-        run("import -window root '" + std::string(directory) + "/" + name + ".png'");
-}
-
 // Clicks the middle of a window's area, given in its dialog units.
 bool clickInWindow(const std::string& window, int x, int y, int width, int height) {
-    std::istringstream lines(capture("xdotool getwindowgeometry --shell " + window));
-    int pixelWidth = 0, pixelHeight = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            pixelWidth = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0)
-            pixelHeight = std::stoi(line.substr(7));
-    }
-    return xdotool("mousemove --window " + window + " " + std::to_string(x * pixelWidth / width) + " " +
-                   std::to_string(y * pixelHeight / height) + " click 1");
+    const WindowSize pixels = sizeOf(window);
+    return xdotool("mousemove --window " + window + " " + std::to_string(x * pixels.width / width) + " " +
+                   std::to_string(y * pixels.height / height) + " click 1");
 }
 
 class MacroSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-macros-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
         fs::create_directories(m_base / "data");
         fs::create_directory(m_base / "run");
         chmod((m_base / "run").c_str(), 0700);
@@ -106,9 +60,8 @@ class MacroSession : public ::testing::Test {
         std::ofstream initial(m_base / "data" / "tarvex.ud1", std::ios::binary);
         initial << tarv::password::encodeRecord(*tarv::password::hash("Secret", 4));
     }
-    void TearDown() override { fs::remove_all(m_base); }
-
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
 };
 
 TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
@@ -149,7 +102,7 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     // The user types into their program, and it gets every key while the recording runs.
     ASSERT_TRUE(xdotool("windowactivate --sync " + client));
     ASSERT_TRUE(xdotool("type --delay 40 'hi there'"));
-    EXPECT_TRUE(waitFor([&] { return readFile(recordedInto) == "hi there"; })) << readFile(recordedInto);
+    EXPECT_TRUE(waitFor([&] { return readText(recordedInto) == "hi there"; })) << readText(recordedInto);
     screenshot("macros-end_recording");
     ASSERT_TRUE(clickInWindow(endRecording, 75, 10, 150, 20));
     ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "End Recording brings the manager back";
@@ -181,15 +134,15 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     // Alt+T also belongs to the Start Time label; Test is clicked. It is at (145, 37), 48 x 14 units.
     ASSERT_TRUE(clickInWindow(form, 169, 44, 274, 242));
     ASSERT_TRUE(waitFor([&] {
-        return readFile(m_base / "data" / "tarvex.bin").find("Greet") != std::string::npos;
+        return readText(m_base / "data" / "tarvex.bin").find("Greet") != std::string::npos;
     })) << "Test saves the event";
-    EXPECT_TRUE(waitFor([&] { return readFile(playedInto).find("hi there done") != std::string::npos; },
+    EXPECT_TRUE(waitFor([&] { return readText(playedInto).find("hi there done") != std::string::npos; },
                         std::chrono::seconds(130)))
-        << "the macro played into the started client: '" << readFile(playedInto) << "'";
-    EXPECT_EQ(readFile(playedInto), "hi there done");
-    EXPECT_EQ(readFile(recordedInto), "hi there") << "nothing went to the first client";
+        << "the macro played into the started client: '" << readText(playedInto) << "'";
+    EXPECT_EQ(readText(playedInto), "hi there done");
+    EXPECT_EQ(readText(recordedInto), "hi there") << "nothing went to the first client";
 
-    const std::string log = readFile(m_base / "data" / "tarvex.log");
+    const std::string log = readText(m_base / "data" / "tarvex.log");
     EXPECT_TRUE(
         std::regex_match(log, std::regex("Greet\r\n" + std::regex_replace(command, std::regex("[.]"), "[.]") +
                                          "\r\n[0-9]{2}/[0-9]{2}/[0-9]{2}\r\n[0-9]{2}:[0-9]{2} (AM|PM)\r\n")))
@@ -231,7 +184,7 @@ TEST_P(MacroSessionUnder, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBeh
     ASSERT_TRUE(waitFor([&] { return capture("xdotool getactivewindow") == client + "\n"; }))
         << capture("xdotool getactivewindow");
     ASSERT_TRUE(xdotool("type --delay 40 'abc'"));
-    EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "abc"; })) << readFile(typedInto);
+    EXPECT_TRUE(waitFor([&] { return readText(typedInto) == "abc"; })) << readText(typedInto);
     ASSERT_TRUE(xdotool("key ctrl+Pause"));
     ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "Ctrl+Break ends the recording and the window";
     EXPECT_TRUE(gone("End Recording"));
@@ -240,9 +193,9 @@ TEST_P(MacroSessionUnder, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBeh
     const std::string manager = visibleWindows("Tarvex Macro Recorder").front();
     ASSERT_TRUE(xdotool("windowactivate --sync " + manager));
     ASSERT_TRUE(xdotool("key alt+p"));
-    EXPECT_TRUE(waitFor([&] { return readFile(typedInto) == "abcabc"; })) << readFile(typedInto);
+    EXPECT_TRUE(waitFor([&] { return readText(typedInto) == "abcabc"; })) << readText(typedInto);
     ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "the end of the playback brings the manager back";
-    EXPECT_EQ(readFile(typedInto), "abcabc") << "the keys, and no Ctrl+Break, went to the client";
+    EXPECT_EQ(readText(typedInto), "abcabc") << "the keys, and no Ctrl+Break, went to the client";
 
     xdotool("windowactivate --sync " + visibleWindows("Tarvex Macro Recorder").front());
     ASSERT_TRUE(xdotool("key Escape"));

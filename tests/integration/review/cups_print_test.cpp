@@ -10,6 +10,7 @@
 #include "tests/integration/review/private_cups.h"
 #include "tests/platform/ui/qt_test_app.h"
 #include "tests/scheduler/engine/local_time_zone.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "tests/integration/review/pdf_pages.h"
 
+#include "tests/support/shell_command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tarv::test {
 
@@ -22,31 +22,6 @@ int GreyPage::firstInkColumn(int x0, int y0, int x1, int y1) const {
         }
     }
     return -1;
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-CommandOutput runCommand(const std::string& commandLine) {
-    CommandOutput output;
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.text.append(buffer, got);
-    int status = pclose(pipe);
-    output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
 }
 
 int pdfPageCount(const std::string& path) {

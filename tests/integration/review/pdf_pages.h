@@ -20,15 +20,6 @@ struct GreyPage {
     int firstInkColumn(int x0, int y0, int x1, int y1) const;
 };
 
-// The output of a command line run by the shell, and its exit status.
-struct CommandOutput {
-    int status = -1;
-    std::string text;
-};
-CommandOutput runCommand(const std::string& commandLine);
-
-std::string shellQuoted(const std::string& text);
-
 // The page count pdfinfo reports; -1 when it cannot read the file.
 int pdfPageCount(const std::string& path);
 // Page (1-based) rendered at the resolution; an empty page when pdftoppm fails.

@@ -1,6 +1,7 @@
 #include "tests/integration/review/private_cups.h"
 
 #include "tests/integration/review/pdf_pages.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/wait_for.h"
 
 #include <chrono>

@@ -1,6 +1,9 @@
 // The main form's Review, Log File, Calendar and Special buttons under a window manager, with
 // the real program, keys and the real Qt backend; the log printed into a PDF file.
 #include "tests/integration/review/pdf_pages.h"
+#include "tests/support/desktop_user.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -19,44 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFormCaption = "Tarvex Plus For Windows 1.05";
-
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-std::vector<std::string> visibleWindows(const std::string& caption) {
-    std::istringstream ids(
-        runCommand("xdotool search --onlyvisible --name " + shellQuoted("^" + caption + "$")).text);
-    std::vector<std::string> result;
-    for (std::string id; ids >> id;)
-        result.push_back(id);
-    return result;
-}
-
-// Saves a picture of the screen where TARVEX_SHOTS_DIR asks for one, to look at by eye.
-void screenshot(const std::string& name) {
-    const char* directory = std::getenv("TARVEX_SHOTS_DIR");
-    if (!directory)
-        return;
-    run("import -window root " + shellQuoted(std::string(directory) + "/" + name + ".png"));
-}
-
-struct WindowSize {
-    int width = 0;
-    int height = 0;
-};
-
-WindowSize sizeOf(const std::string& window) {
-    WindowSize size;
-    std::istringstream geometry(runCommand("xdotool getwindowgeometry --shell " + window).text);
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            size.width = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0)
-            size.height = std::stoi(line.substr(7));
-    }
-    return size;
-}
 
 // A dialog on the screen, its controls reached by their template places in dialog units.
 class ShownDialog {
@@ -115,9 +79,7 @@ std::string formNumber(int value) {
 class ReviewSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-review-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
+        ASSERT_FALSE(m_base.empty());
         fs::create_directories(m_base / "data");
         fs::create_directory(m_base / "run");
         chmod((m_base / "run").c_str(), 0700);
@@ -129,12 +91,10 @@ class ReviewSession : public ::testing::Test {
         log << "Backup\r\n/usr/bin/backup --all\r\n07/10/95\r\n09:00 AM\r\n"
                "Mail\r\nmutt\r\n07/11/95\r\n10:30 PM\r\n";
     }
-    void TearDown() override {
-        unsetenv("TARVEX_PRINTER");
-        fs::remove_all(m_base);
-    }
+    void TearDown() override { unsetenv("TARVEX_PRINTER"); }
 
-    fs::path m_base;
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
 };
 
 // Presses the form's button (xdotool's words for keys or a click) and waits for its dialog;

@@ -1,15 +1,14 @@
 // The installer as a user meets it: the real setup with its Qt dialogs on a display with a
 // window manager and a session bus, driven by keys through the X server, from the
 // distribution the build lays out.
+#include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <sys/wait.h>
 
 namespace tarv::test {
@@ -19,30 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDistribution = TARVEX_DISTRIBUTION_DIR;
-
-std::string capture(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        output += buffer.data();
-    pclose(pipe);
-    return output;
-}
-
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-std::vector<std::string> visibleWindows(const std::string& caption) {
-    std::istringstream ids(capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null"));
-    std::vector<std::string> result;
-    for (std::string id; ids >> id;)
-        result.push_back(id);
-    return result;
-}
 
 // Waits for the number of visible windows with the caption, then activates the newest.
 std::string windowWhen(const std::string& caption, std::size_t count) {
