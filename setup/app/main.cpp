@@ -75,6 +75,86 @@ int exitCodeOf(FlowOutcome outcome) {
     return 1;
 }
 
+// What the installation runs on, whichever front end asks the questions.
+struct Installer {
+    explicit Installer(FlowSettings flowSettings) : settings(std::move(flowSettings)) {}
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    FlowOutcome run(FrontEnd& frontEnd) {
+        InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
+        return flow.run();
+    }
+
+    FlowSettings settings;
+    InstallSystem system;
+    tarv::ui::ControlClasses controlClasses;
+    DlopenMeterLibrary meter{controlClasses};
+    InitialPasswordStore passwords{tarv::dataDirectoryPath()};
+    tarv::dde::dbus::SessionBusClients sessionBus;
+    ProgmanGroupCreator groups{tarv::progman::XdgDirectories::fromEnvironment(),
+                               [this](const SetupInfo& info, const WelcomeAnswer& answer) {
+                                   ProgmanStart start{progmanProgram(settings.sourceDirectory, info, answer)};
+                                   return connectToProgman(sessionBus, start);
+                               }};
+};
+
+FlowSettings flowSettings(const SetupCommandLine& line, const char* argv0) {
+    FlowSettings settings;
+    settings.sourceDirectory =
+        line.debugSource ? std::string(kDebugSourceDirectory) : programDirectory(argv0);
+    settings.systemDirectory = tarv::systemDirectoryPath();
+    settings.showMissingSource = line.showMissingSource;
+    return settings;
+}
+
+int uninstallFrom(const SetupCommandLine& line, const std::string& cwd, const std::string& home) {
+    tarv::progman::XdgDirectories xdg = tarv::progman::XdgDirectories::fromEnvironment();
+    std::vector<std::string> places{xdg.applications(),        xdg.desktopDirectories(),
+                                    xdg.mergedMenus(),         xdg.autostart(),
+                                    tarv::dataDirectoryPath(), tarv::systemDirectoryPath()};
+    return uninstall(qualifyDirectory(line.destination, cwd, home), places, std::cout, std::cerr);
+}
+
+int installUnattended(Installer& installer, const SetupCommandLine& line, const std::string& cwd,
+                      const std::string& home) {
+    tarv::Result<std::string> password = readPassword(line.passwordFile);
+    if (!password) {
+        std::cerr << "setup: " << password.error().message << "\n";
+        return 1;
+    }
+    UnattendedAnswers answers;
+    answers.welcome.destination = qualifyDirectory(line.destination, cwd, home);
+    answers.welcome.programGroup = line.group.has_value();
+    answers.welcome.groupName = line.group.value_or(std::string());
+    answers.welcome.startupGroup = line.startup;
+    answers.welcome.password = *password;
+    answers.disks.assign(line.disks.begin(), line.disks.end());
+    for (std::string& disk : answers.disks)
+        disk = qualifyDirectory(disk, cwd, home);
+    UnattendedFrontEnd frontEnd(std::move(answers), std::cout, std::cerr);
+    return exitCodeOf(installer.run(frontEnd));
+}
+
+int installWithDialogs(Installer& installer, int& argc, char** argv, const std::string& cwd,
+                       const std::string& home) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::cerr << "setup: no X display (DISPLAY is empty). Run setup from a desktop session, or install\n"
+                     "       without a window: setup --unattended DESTINATION (see setup --help)\n";
+        return 1;
+    }
+    QApplication app(argc, argv);
+    app.setApplicationName("setup");
+    if (QStyleFactory::keys().contains("Fusion"))
+        app.setStyle(QStyleFactory::create("Fusion"));
+    tarv::ui::QtUi ui;
+    ui.setControlClasses(&installer.controlClasses);
+    DialogFrontEnd frontEnd(ui, cwd, home);
+    installer.run(frontEnd);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,15 +173,10 @@ int main(int argc, char** argv) {
         std::cout << "setup (Tarvex Plus) 1.05\n";
         return 0;
     }
-    std::string cwd = currentDirectory();
-    std::string home = homeDirectory();
-    if (line.mode == SetupMode::Uninstall) {
-        tarv::progman::XdgDirectories xdg = tarv::progman::XdgDirectories::fromEnvironment();
-        std::vector<std::string> places{xdg.applications(),        xdg.desktopDirectories(),
-                                        xdg.mergedMenus(),         xdg.autostart(),
-                                        tarv::dataDirectoryPath(), tarv::systemDirectoryPath()};
-        return uninstall(qualifyDirectory(line.destination, cwd, home), places, std::cout, std::cerr);
-    }
+    const std::string cwd = currentDirectory();
+    const std::string home = homeDirectory();
+    if (line.mode == SetupMode::Uninstall)
+        return uninstallFrom(line, cwd, home);
 
     SetupLock lock(SetupLock::defaultPath());
     if (!lock.acquire()) {
@@ -109,57 +184,8 @@ int main(int argc, char** argv) {
             std::cerr << "setup: another setup is running\n";
         return 1;
     }
-
-    FlowSettings settings;
-    settings.sourceDirectory =
-        line.debugSource ? std::string(kDebugSourceDirectory) : programDirectory(argv[0]);
-    settings.systemDirectory = tarv::systemDirectoryPath();
-    settings.showMissingSource = line.showMissingSource;
-    InstallSystem system;
-    tarv::ui::ControlClasses controlClasses;
-    DlopenMeterLibrary meter(controlClasses);
-    InitialPasswordStore passwords(tarv::dataDirectoryPath());
-    tarv::dde::dbus::SessionBusClients sessionBus;
-    ProgmanGroupCreator groups(tarv::progman::XdgDirectories::fromEnvironment(),
-                               [&](const SetupInfo& info, const WelcomeAnswer& answer) {
-                                   ProgmanStart start{progmanProgram(settings.sourceDirectory, info, answer)};
-                                   return connectToProgman(sessionBus, start);
-                               });
-
-    if (line.mode == SetupMode::Unattended) {
-        tarv::Result<std::string> password = readPassword(line.passwordFile);
-        if (!password) {
-            std::cerr << "setup: " << password.error().message << "\n";
-            return 1;
-        }
-        UnattendedAnswers answers;
-        answers.welcome.destination = qualifyDirectory(line.destination, cwd, home);
-        answers.welcome.programGroup = line.group.has_value();
-        answers.welcome.groupName = line.group.value_or(std::string());
-        answers.welcome.startupGroup = line.startup;
-        answers.welcome.password = *password;
-        answers.disks.assign(line.disks.begin(), line.disks.end());
-        for (std::string& disk : answers.disks)
-            disk = qualifyDirectory(disk, cwd, home);
-        UnattendedFrontEnd frontEnd(std::move(answers), std::cout, std::cerr);
-        InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
-        return exitCodeOf(flow.run());
-    }
-
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::cerr << "setup: no X display (DISPLAY is empty). Run setup from a desktop session, or install\n"
-                     "       without a window: setup --unattended DESTINATION (see setup --help)\n";
-        return 1;
-    }
-    QApplication app(argc, argv);
-    app.setApplicationName("setup");
-    if (QStyleFactory::keys().contains("Fusion"))
-        app.setStyle(QStyleFactory::create("Fusion"));
-    tarv::ui::QtUi ui;
-    ui.setControlClasses(&controlClasses);
-    DialogFrontEnd frontEnd(ui, cwd, home);
-    InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
-    flow.run();
-    return 0;
+    Installer installer(flowSettings(line, argv[0]));
+    if (line.mode == SetupMode::Unattended)
+        return installUnattended(installer, line, cwd, home);
+    return installWithDialogs(installer, argc, argv, cwd, home);
 }

@@ -29,25 +29,38 @@ Error usageError(const std::string& text) {
     return Error::withMessage(text);
 }
 
-} // namespace
-
-Result<SetupCommandLine> parseSetupCommandLine(const std::vector<std::string>& arguments) {
-    SetupCommandLine line;
-    bool ourMode = false;
+bool namesOurMode(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--unattended" || argument == "--uninstall" || argument == "--help" ||
             argument == "--version")
-            ourMode = true;
+            return true;
     }
-    if (!ourMode) {
-        // The dialogs' switches count wherever their text occurs, as they always have.
-        std::string whole;
-        for (const std::string& argument : arguments)
-            whole += argument + " ";
-        line.showMissingSource = whole.find("-msg") != std::string::npos;
-        line.debugSource = whole.find("-debug") != std::string::npos;
-        return line;
-    }
+    return false;
+}
+
+// The dialogs' switches count wherever their text occurs, as they always have.
+SetupCommandLine dialogSwitches(const std::vector<std::string>& arguments) {
+    SetupCommandLine line;
+    std::string whole;
+    for (const std::string& argument : arguments)
+        whole += argument + " ";
+    line.showMissingSource = whole.find("-msg") != std::string::npos;
+    line.debugSource = whole.find("-debug") != std::string::npos;
+    return line;
+}
+
+// The options of our modes that only go with a mode, checked once all are read.
+Status checkOptionsFitTheMode(const SetupCommandLine& line) {
+    if (line.mode == SetupMode::Uninstall &&
+        (line.group || line.startup || !line.passwordFile.empty() || !line.disks.empty()))
+        return usageError("--uninstall takes only a DESTINATION");
+    if (line.mode != SetupMode::Unattended && line.mode != SetupMode::Uninstall)
+        return usageError("--group, --startup, --password-file and --disk go with --unattended");
+    return {};
+}
+
+Result<SetupCommandLine> parseOurModes(const std::vector<std::string>& arguments) {
+    SetupCommandLine line;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -89,12 +102,17 @@ Result<SetupCommandLine> parseSetupCommandLine(const std::vector<std::string>& a
             return usageError("unknown argument: " + argument);
         }
     }
-    if (line.mode == SetupMode::Uninstall &&
-        (line.group || line.startup || !line.passwordFile.empty() || !line.disks.empty()))
-        return usageError("--uninstall takes only a DESTINATION");
-    if (line.mode != SetupMode::Unattended && line.mode != SetupMode::Uninstall)
-        return usageError("--group, --startup, --password-file and --disk go with --unattended");
+    if (Status fits = checkOptionsFitTheMode(line); !fits)
+        return fits.error();
     return line;
+}
+
+} // namespace
+
+Result<SetupCommandLine> parseSetupCommandLine(const std::vector<std::string>& arguments) {
+    if (!namesOurMode(arguments))
+        return dialogSwitches(arguments);
+    return parseOurModes(arguments);
 }
 
 } // namespace tarv::setup

@@ -49,56 +49,72 @@ int InstallFlow::box(int number, std::string text, unsigned style, BoxOwner owne
 }
 
 FlowOutcome InstallFlow::run() {
+    if (!prepare())
+        return FlowOutcome::Failed;
+    std::optional<WelcomeAnswer> answer = chooseDestination();
+    if (!answer) {
+        m_frontEnd.destroyProgress();
+        m_meter.release();
+        return FlowOutcome::Cancelled;
+    }
+    if (!copyInto(answer->destination))
+        return FlowOutcome::Failed;
+    return finish(*answer);
+}
+
+bool InstallFlow::prepare() {
     if (!m_meter.load(files::joinPath(m_source, kMeterLibraryName))) {
         box(IDS_NO_METER, std::string(setupString(IDS_NO_METER)), kNoticeStyle);
-        return FlowOutcome::Failed;
+        return false;
     }
     if (!readSetupInfo()) {
         m_meter.release();
-        return FlowOutcome::Failed;
+        return false;
     }
     if (!m_frontEnd.createProgress()) {
         box(IDS_NO_MEMORY, std::string(setupString(IDS_NO_MEMORY)), kNoticeStyle);
         m_meter.release();
-        return FlowOutcome::Failed;
+        return false;
     }
+    return true;
+}
 
-    WelcomeAnswer answer;
+std::optional<WelcomeAnswer> InstallFlow::chooseDestination() {
     for (;;) {
-        std::optional<WelcomeAnswer> given = m_frontEnd.welcome();
-        if (!given) {
-            m_frontEnd.destroyProgress();
-            m_meter.release();
-            return FlowOutcome::Cancelled;
-        }
-        answer = std::move(*given);
+        std::optional<WelcomeAnswer> answer = m_frontEnd.welcome();
+        if (!answer)
+            return std::nullopt;
         std::uint64_t needed = m_info.application.spaceNeeded;
-        Result<std::uint64_t> available = m_system.freeKilobytes(answer.destination);
+        Result<std::uint64_t> available = m_system.freeKilobytes(answer->destination);
         std::uint64_t freeKilobytes = available ? *available : 0;
         if (freeKilobytes < needed) {
-            char drive = answer.destination.empty() ? ' ' : answer.destination.front();
+            char drive = answer->destination.empty() ? ' ' : answer->destination.front();
             box(IDS_LOW_DISK_SPACE, lowDiskSpaceText(drive, freeKilobytes, needed), kNoticeStyle);
             continue;
         }
         m_frontEnd.showProgress("Creating destination directory tree...");
-        bool created = createDirectoryTree(answer.destination);
+        bool created = createDirectoryTree(answer->destination);
         m_frontEnd.hideProgress();
         // A tree that was not made sends the user back even when no space is needed.
         if (created)
-            break;
+            return answer;
     }
+}
 
+bool InstallFlow::copyInto(const std::string& destination) {
     m_frontEnd.showProgress("Copying files...");
-    bool copied = copyFiles(answer.destination);
+    bool copied = copyFiles(destination);
     m_frontEnd.hideProgress();
     m_frontEnd.destroyProgress();
     m_meter.release();
     if (!copied) {
-        writeManifest(answer.destination);
+        writeManifest(destination);
         box(IDS_NOT_INSTALLED, std::string(setupString(IDS_NOT_INSTALLED)), kNoticeStyle);
-        return FlowOutcome::Failed;
     }
+    return copied;
+}
 
+FlowOutcome InstallFlow::finish(const WelcomeAnswer& answer) {
     m_frontEnd.setBusy(true);
     installSharedLibraries();
     if (Status stored = m_passwords.store(answer.password, m_manifest); !stored) {

@@ -9,6 +9,7 @@
 #include "setup/inf/setup_info.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tarv::setup {
@@ -69,7 +70,15 @@ class InstallFlow {
     const std::string& sourceDirectory() const { return m_source; }
 
   private:
+    // The meter, the setup information and the progress dialog; false when one is missing.
+    bool prepare();
     bool readSetupInfo();
+    // Asks until the destination has the space and its tree is made; nothing when cancelled.
+    std::optional<WelcomeAnswer> chooseDestination();
+    // Copies with the progress shown, then lets the meter and the progress dialog go.
+    bool copyInto(const std::string& destination);
+    // The shared libraries, the password, the menu groups, the manifest and the last message.
+    FlowOutcome finish(const WelcomeAnswer& answer);
     // False when the tree could not be made or the user cancelled.
     bool createDirectoryTree(const std::string& destination);
     bool createDirectory(const std::string& path);

@@ -165,68 +165,121 @@ std::string execValue(std::string_view program) {
     return entryString(escaped);
 }
 
-std::optional<std::vector<ProgmanCommand>> parseCommands(std::string_view text) {
-    std::vector<ProgmanCommand> commands;
-    std::size_t at = 0;
-    auto skipBlanks = [&] {
-        while (at < text.size() &&
-               (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
-            ++at;
-    };
-    skipBlanks();
-    while (at < text.size()) {
-        if (text[at] != '[')
+namespace {
+
+// Walks a command string: [Name(plain, "quoted with "" inside", ...)][Name]...
+class CommandReader {
+  public:
+    explicit CommandReader(std::string_view text) : m_text(text) {}
+
+    bool atEnd() const { return m_at >= m_text.size(); }
+
+    void skipBlanks() {
+        while (!atEnd() && (next() == ' ' || next() == '\t' || next() == '\r' || next() == '\n'))
+            ++m_at;
+    }
+
+    // One bracketed command; nothing when the text is not one.
+    std::optional<ProgmanCommand> command() {
+        if (next() != '[')
             return std::nullopt;
-        ++at;
+        ++m_at;
         ProgmanCommand command;
-        while (at < text.size() && text[at] != '(' && text[at] != ']')
-            command.name += text[at++];
-        if (at < text.size() && text[at] == '(') {
-            ++at;
-            for (;;) {
-                std::string argument;
-                while (at < text.size() && text[at] == ' ')
-                    ++at;
-                if (at < text.size() && text[at] == '"') {
-                    ++at;
-                    for (;;) {
-                        if (at >= text.size())
-                            return std::nullopt;
-                        if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
-                            argument += '"';
-                            at += 2;
-                        } else if (text[at] == '"') {
-                            ++at;
-                            break;
-                        } else {
-                            argument += text[at++];
-                        }
-                    }
-                    while (at < text.size() && text[at] == ' ')
-                        ++at;
-                } else {
-                    while (at < text.size() && text[at] != ',' && text[at] != ')')
-                        argument += text[at++];
-                    while (!argument.empty() && argument.back() == ' ')
-                        argument.pop_back();
-                }
-                command.arguments.push_back(std::move(argument));
-                if (at >= text.size())
+        while (!atEnd() && next() != '(' && next() != ']')
+            command.name += m_text[m_at++];
+        if (!atEnd() && next() == '(') {
+            std::optional<std::vector<std::string>> arguments = argumentList();
+            if (!arguments)
+                return std::nullopt;
+            command.arguments = std::move(*arguments);
+        }
+        if (atEnd() || next() != ']' || command.name.empty())
+            return std::nullopt;
+        ++m_at;
+        return command;
+    }
+
+  private:
+    char next() const { return m_text[m_at]; }
+
+    void skipSpaces() {
+        while (!atEnd() && next() == ' ')
+            ++m_at;
+    }
+
+    // From the opening parenthesis to past the closing one.
+    std::optional<std::vector<std::string>> argumentList() {
+        std::vector<std::string> arguments;
+        ++m_at;
+        for (;;) {
+            skipSpaces();
+            if (!atEnd() && next() == '"') {
+                std::optional<std::string> quoted = quotedArgument();
+                if (!quoted)
                     return std::nullopt;
-                if (text[at] == ')') {
-                    ++at;
-                    break;
-                }
-                if (text[at] != ',')
-                    return std::nullopt;
-                ++at;
+                arguments.push_back(std::move(*quoted));
+            } else {
+                arguments.push_back(plainArgument());
+            }
+            if (atEnd())
+                return std::nullopt;
+            if (next() == ')') {
+                ++m_at;
+                return arguments;
+            }
+            if (next() != ',')
+                return std::nullopt;
+            ++m_at;
+        }
+    }
+
+    // From the opening quote; a doubled quote stands for one. Nothing when it is not closed.
+    std::optional<std::string> quotedArgument() {
+        std::string argument;
+        ++m_at;
+        for (;;) {
+            if (atEnd())
+                return std::nullopt;
+            if (next() == '"' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '"') {
+                argument += '"';
+                m_at += 2;
+            } else if (next() == '"') {
+                ++m_at;
+                break;
+            } else {
+                argument += m_text[m_at++];
             }
         }
-        if (at >= text.size() || text[at] != ']' || command.name.empty())
+        skipSpaces();
+        return argument;
+    }
+
+    // Up to the next comma or closing parenthesis, without the spaces that end it.
+    std::string plainArgument() {
+        std::string argument;
+        while (!atEnd() && next() != ',' && next() != ')')
+            argument += m_text[m_at++];
+        while (!argument.empty() && argument.back() == ' ')
+            argument.pop_back();
+        return argument;
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
+std::optional<std::vector<ProgmanCommand>> parseCommands(std::string_view text) {
+    std::vector<ProgmanCommand> commands;
+    CommandReader reader(text);
+    reader.skipBlanks();
+    while (!reader.atEnd()) {
+        std::optional<ProgmanCommand> command = reader.command();
+        if (!command)
             return std::nullopt;
-        ++at;
-        commands.push_back(std::move(command));
-        skipBlanks();
+        commands.push_back(std::move(*command));
+        reader.skipBlanks();
     }
     if (commands.empty())
         return std::nullopt;
