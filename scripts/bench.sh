@@ -136,6 +136,9 @@ thr=BM_ThroughputSpeed0BesideXdotool/iterations:1/repeats:5
 ours=$(median input $thr ours_events_per_s) peer=$(median input $thr xdotool_events_per_s)
 row "speed-0 playback into a focused client" "≥ 100k events/s, ≥ 15× xdotool" "$(fmt "$(awk -v v="$ours" 'BEGIN{print v/1000}')")k events/s" \
     "xdotool $(fmt "$(awk -v v="$peer" 'BEGIN{print v/1000}')")k events/s" "$(fmt "$(median input $thr ratio)")×"
+raw=$(median input $thr raw_xtest_events_per_s)
+row "the same keys straight through XTEST, RECORD read as in playback (the display's ceiling)" "—" \
+    "$(fmt "$(awk -v v="$raw" 'BEGIN{print v/1000}')")k events/s" "" "playback $(ratio "$ours" "$raw")"
 pct() { awk -v v="$1" 'BEGIN { if (v == "nan" || v == "") print "—"; else printf "%.0f %%", v * 100 }'; }
 row "time on a CPU during that run: display server (playback's own process)" "—" \
     "$(pct "$(median input $thr server_busy)") ($(pct "$(median input $thr ours_busy)"))" "" ""

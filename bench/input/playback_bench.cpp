@@ -200,9 +200,12 @@ BENCHMARK(BM_PlaybackTimingErrorSpeed100)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// Typing the same letters at speed 0 and with xdotool, each until the client has them all; one
-// of each per repetition, so that both meet the same state of the machine. The share of our
-// run that the display server and this process spent on a CPU tells which of them set the pace.
+// Typing the same letters at speed 0, with xdotool, and straight through XTEST, each until the
+// client has them all; one of each per repetition, so that all meet the same state of the
+// machine. The last is the display's own ceiling: a connection of its own sends the keys in
+// batches of the playback's size, one flush each, while the port's RECORD stream and the client
+// are read as during the playback. The share of our run that the display server and this
+// process spent on a CPU tells which of them set the pace.
 void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
     Bench& b = bench();
     // As many keys as a macro holds, give or take: a longer run is steadier.
@@ -211,8 +214,17 @@ void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
     std::string text;
     for (int i = 0; i < kKeys; ++i)
         text += static_cast<char>('a' + i % 26);
+    Display* raw = XOpenDisplay(b.display.display().c_str());
+    if (!raw) {
+        state.SkipWithError("no connection for the raw keys");
+        return;
+    }
+    std::vector<KeyCode> letters;
+    for (KeySym letter = XK_a; letter <= XK_z; ++letter)
+        letters.push_back(XKeysymToKeycode(raw, letter));
     double oursSeconds = 0;
     double xdotoolSeconds = 0;
+    double rawSeconds = 0;
     double serverBusy = 0;
     double oursBusy = 0;
     const pid_t self = getpid();
@@ -246,13 +258,35 @@ void BM_ThroughputSpeed0BesideXdotool(benchmark::State& state) {
         while (status == 0 && b.client->keyPresses() < kKeys)
             b.client->process();
         xdotoolSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
-        if (status != 0 || b.client->text() != text)
+        if (status != 0 || b.client->text() != text) {
             state.SkipWithError("xdotool did not type the text");
+            break;
+        }
+
+        b.client->clear();
+        start = SteadyClock::now();
+        for (int i = 0; i < 2 * kKeys;) {
+            for (int inBatch = 0; inBatch < 256 && i < 2 * kKeys; ++inBatch, ++i)
+                XTestFakeKeyEvent(raw, letters[static_cast<std::size_t>(i / 2) % letters.size()], i % 2 == 0,
+                                  0);
+            XFlush(raw);
+            b.loop.processEvents(0);
+        }
+        const auto rawGiven = start + std::chrono::seconds(30);
+        while (b.client->keyPresses() < kKeys && SteadyClock::now() < rawGiven)
+            b.loop.processEvents(5);
+        rawSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        if (b.client->text() != text) {
+            state.SkipWithError("the raw keys did not type the text");
+            break;
+        }
     }
+    XCloseDisplay(raw);
     // A key is two events, its press and its release.
     state.counters["ours_events_per_s"] = 2 * kKeys / oursSeconds;
     state.counters["xdotool_events_per_s"] = 2 * kKeys / xdotoolSeconds;
     state.counters["ratio"] = xdotoolSeconds / oursSeconds;
+    state.counters["raw_xtest_events_per_s"] = 2 * kKeys / rawSeconds;
     state.counters["server_busy"] = b.server ? serverBusy : std::nan("");
     state.counters["ours_busy"] = oursBusy;
     FREEMACRO(b.recorderClient, macro);
