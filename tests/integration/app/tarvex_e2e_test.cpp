@@ -3,6 +3,7 @@
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/tarvex_home.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -43,11 +43,7 @@ class TarvexSession : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(m_base.empty());
-        fs::create_directory(m_base / "run");
-        chmod((m_base / "run").c_str(), 0700);
-        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
-        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        prepareTarvexHome(m_base, DataDirectory::LeftToTheProgram);
     }
 
     pid_t startTarvex(XSession& session, std::string& window) {

@@ -11,6 +11,7 @@
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/tarvex_home.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,7 @@ class DdeTarvexSession : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(m_base.empty());
-        fs::create_directory(m_base / "run");
-        fs::permissions(m_base / "run", fs::perms::owner_all);
-        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
-        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
-        ASSERT_TRUE(files::makePrivateDirectory((m_base / "data").string()).ok());
+        prepareTarvexHome(m_base, DataDirectory::Private);
     }
     // The data directory a user would have after writing the macro in the macro editor: the
     // compiled macro in the macro file, its entry in the event file.

@@ -4,13 +4,13 @@
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/tarvex_home.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 using namespace tarv::test;
 namespace fs = std::filesystem;
@@ -58,13 +58,7 @@ class EndRecording : public ::testing::TestWithParam<WindowManager> {
   protected:
     void SetUp() override {
         ASSERT_FALSE(m_base.empty());
-        fs::create_directories(m_base / "data");
-        fs::create_directory(m_base / "run");
-        chmod((m_base / "run").c_str(), 0700);
-        chmod((m_base / "data").c_str(), 0700);
-        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
-        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        prepareTarvexHome(m_base, DataDirectory::Private);
     }
     ScratchDirectory m_scratch;
     const fs::path m_base{m_scratch.path()};

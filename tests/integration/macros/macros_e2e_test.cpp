@@ -7,6 +7,7 @@
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/tarvex_home.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_session.h"
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace tarv::test {
@@ -49,13 +49,7 @@ class MacroSession : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(m_base.empty());
-        fs::create_directories(m_base / "data");
-        fs::create_directory(m_base / "run");
-        chmod((m_base / "run").c_str(), 0700);
-        chmod((m_base / "data").c_str(), 0700);
-        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
-        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        prepareTarvexHome(m_base, DataDirectory::Private);
         // The password the installer would have written.
         std::ofstream initial(m_base / "data" / "tarvex.ud1", std::ios::binary);
         initial << tarv::password::encodeRecord(*tarv::password::hash("Secret", 4));

@@ -4,6 +4,7 @@
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/tarvex_home.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace tarv::test {
@@ -80,12 +80,7 @@ class ReviewSession : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(m_base.empty());
-        fs::create_directories(m_base / "data");
-        fs::create_directory(m_base / "run");
-        chmod((m_base / "run").c_str(), 0700);
-        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
-        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        prepareTarvexHome(m_base, DataDirectory::Created);
         setenv("TARVEX_PRINTER", ("pdf:" + (m_base / "log.pdf").string()).c_str(), 1);
         std::ofstream log(m_base / "data" / "tarvex.log", std::ios::binary);
         log << "Backup\r\n/usr/bin/backup --all\r\n07/10/95\r\n09:00 AM\r\n"
