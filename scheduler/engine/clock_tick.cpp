@@ -137,6 +137,11 @@ void ClockTick::runPending() {
 // lost to late ticks are not made up: only a wall clock that moved further than the absolute
 // one has skipped minutes.
 void ClockTick::dueCheck(std::time_t now) {
+    struct Runs {
+        EventRunner& runner;
+        explicit Runs(EventRunner& r) : runner(r) { runner.beginRuns(); }
+        ~Runs() { runner.endRuns(); }
+    } runs(m_runner);
     const CheckedMinute minute{static_cast<std::int64_t>(now) / 60, wallClockMinute(now)};
     if (m_lastCheck) {
         const std::int64_t skipped =

@@ -52,7 +52,7 @@ void EventActions::runEvent(CEvent& event) {
         return;
     }
 
-    for (const TopLevelWindow& window : m_shell.topLevelWindows()) {
+    for (const TopLevelWindow& window : windows()) {
         if (!commandMatchesProgram(command, window.programFile))
             continue;
         // The log record waits until the window manager has made the program's window the active
@@ -74,6 +74,23 @@ void EventActions::runEvent(CEvent& event) {
                                          playMacro(ran, 0, started);
                                          writeLog(ran);
                                      });
+}
+
+void EventActions::beginRuns() {
+    m_inRuns = true;
+}
+
+void EventActions::endRuns() {
+    m_inRuns = false;
+    m_windows.reset();
+}
+
+// Reading the window list takes round trips to the X server and a look at each window's process:
+// the runs of one due check share one reading.
+const std::vector<TopLevelWindow>& EventActions::windows() {
+    if (!m_inRuns || !m_windows)
+        m_windows = m_shell.topLevelWindows();
+    return *m_windows;
 }
 
 void EventActions::writeLog(const CEvent& event) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarv {
 
@@ -73,8 +74,11 @@ class EventActions final : public EventRunner {
 
     // The run itself; the clock tick has already held it back while the recorder is busy.
     void runEvent(CEvent& event) override;
+    void beginRuns() override;
+    void endRuns() override;
 
   private:
+    const std::vector<TopLevelWindow>& windows();
     void writeLog(const CEvent& event);
     void playMacro(const CEvent& event, ShellWindow target, ProcessId started);
 
@@ -84,6 +88,8 @@ class EventActions final : public EventRunner {
     EventMacroPlayer& m_player;
     Hwnd m_notifyWindow = 0;
     std::string m_logPath;
+    bool m_inRuns = false;
+    std::optional<std::vector<TopLevelWindow>> m_windows;
 };
 
 } // namespace tarv

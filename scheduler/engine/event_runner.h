@@ -10,6 +10,10 @@ class EventRunner {
     virtual ~EventRunner();
     // Special function or command line, its log record and its macro; never held back here.
     virtual void runEvent(CEvent& event) = 0;
+    // Around the runs of one due check, which can be many: what the desktop shows does not change
+    // for them in between, so a runner may look at it once.
+    virtual void beginRuns() {}
+    virtual void endRuns() {}
 };
 
 } // namespace tarv

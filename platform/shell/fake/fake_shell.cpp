@@ -17,6 +17,7 @@ std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std:
 }
 
 std::vector<TopLevelWindow> FakeShell::topLevelWindows() {
+    ++m_windowListings;
     std::vector<TopLevelWindow> list;
     for (const Window& window : m_windows)
         list.push_back({window.window, window.programFile, window.processId});

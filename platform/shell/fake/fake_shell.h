@@ -35,6 +35,8 @@ class FakeShell final : public Shell {
 
     // The desktop, topmost first. Bringing a window forward moves it to the front.
     std::vector<Window>& windows() { return m_windows; }
+    // How often the window list was read.
+    int windowListings() const { return m_windowListings; }
     void addWindow(Window window) { m_windows.push_back(std::move(window)); }
     void setActiveWindow(ShellWindow window) { m_active = window; }
     // Result of every later start; a started command adds no window.
@@ -57,6 +59,7 @@ class FakeShell final : public Shell {
     void record(std::string call);
 
     std::vector<Window> m_windows;
+    int m_windowListings = 0;
     ShellWindow m_active = 0;
     std::uint32_t m_startResult = kStartSucceeded;
     ProcessId m_lastStarted = 0;

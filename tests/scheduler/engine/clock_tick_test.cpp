@@ -45,6 +45,8 @@ class FakeRunner final : public EventRunner {
         if (!event.m_strMacro.empty())
             setMacroPlaying(true);
     }
+    void beginRuns() override { m_journal.add("due check begins"); }
+    void endRuns() override { m_journal.add("due check ends"); }
     Journal& m_journal;
     const Clock& m_clock;
 };
@@ -283,8 +285,9 @@ TEST_F(ClockTickTest, StepsRunInTheirFixedOrder) {
     m_warnings.m_open["older"] = nullptr;
     m_loop.advance(2000);
     const std::vector<std::string> expected = {
-        "warning tick older", "clock", "run held 10:00:59", // 10:00:59 arms
-        "warning tick older", "clock", "warning open warned", "run plain 10:01:00"};
+        "warning tick older", "clock",         "run held 10:00:59", // 10:00:59 arms
+        "warning tick older", "clock",         "due check begins",  "warning open warned",
+        "run plain 10:01:00", "due check ends"};
     EXPECT_EQ(m_journal.lines, expected);
 }
 

@@ -137,6 +137,22 @@ TEST_F(EventActionsTest, ARunningProgramIsBroughtForwardThenLoggedThenGetsItsMac
     EXPECT_EQ(play.notifyMessage, 0x0464u);
 }
 
+TEST_F(EventActionsTest, TheRunsOfOneDueCheckReadTheWindowListOnce) {
+    m_actions.beginRuns();
+    for (const char* command : {"NOTEPAD", "notepad", "NOTEPAD"}) {
+        CEvent run = event(command);
+        m_actions.runEvent(run);
+    }
+    m_actions.endRuns();
+    EXPECT_EQ(m_shell.windowListings(), 1);
+    EXPECT_EQ(m_shell.broughtForward().size(), 2u) << "both runs of the running program found it";
+    EXPECT_EQ(m_shell.starts().size(), 1u);
+
+    CEvent alone = event("NOTEPAD");
+    m_actions.runEvent(alone);
+    EXPECT_EQ(m_shell.windowListings(), 2) << "a run outside a due check reads the list afresh";
+}
+
 TEST_F(EventActionsTest, OtherSpellingsStartANewCopy) {
     for (const char* command : {"notepad", "NOTEPAD.EXE /tmp/README.TXT", "NOTEPAD.EX"}) {
         CEvent run = event(command);
