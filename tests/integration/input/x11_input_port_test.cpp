@@ -335,6 +335,22 @@ TEST_F(X11InputPortTest, ButtonsAndMovesCarryRootCoordinates) {
     }
 }
 
+// Over the bare root no client selects the moves, and the server keeps them from the RECORD
+// stream until it next writes to some client; while a hook watches, the port makes it write.
+TEST_F(X11InputPortTest, MovesOverTheBareRootReachTheRecordHook) {
+    std::vector<EventMsg> recorded;
+    m_port->installJournalRecordHook([&](int, WParam, EventMsg* event) -> LResult {
+        recorded.push_back(*event);
+        return 0;
+    });
+    XTestFakeMotionEvent(m_typist, 0, 900, 600, CurrentTime);
+    XFlush(m_typist);
+    ASSERT_TRUE(waitUntil([&] { return !recorded.empty(); }, [&] { step(); }));
+    EXPECT_EQ(+recorded.back().message, WM_MOUSEMOVE);
+    EXPECT_EQ(+recorded.back().paramL, 900);
+    EXPECT_EQ(+recorded.back().paramH, 600);
+}
+
 TEST_F(X11InputPortTest, ShellHookHearsOfTopLevelWindows) {
     Window window = 0;
     std::vector<int> codes;
