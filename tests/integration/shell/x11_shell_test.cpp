@@ -162,11 +162,14 @@ TEST(X11ShellSession, MinimizedWindowComesBackActive) {
     ASSERT_TRUE(waitFor([&] { return (target = windowOf(*shell, kTargetClient)) != 0; }));
     ASSERT_TRUE(waitFor([&] { return isViewable(session.display(), target); }));
 
-    // openbox ignores the request while it is still taking the window in, so ask until it acts.
-    ASSERT_TRUE(waitFor([&] {
-        minimize(session.display(), target);
-        return !isViewable(session.display(), target);
-    }));
+    // openbox ignores the request while it is still taking the window in, so ask until it acts;
+    // that has taken it over 10 s on a busy machine.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            minimize(session.display(), target);
+            return !isViewable(session.display(), target);
+        },
+        std::chrono::seconds(40)));
     EXPECT_EQ(windowOf(*shell, kTargetClient), target) << "a minimised window still counts as visible";
 
     EXPECT_EQ(activate(*shell, loop, target), true);
