@@ -193,8 +193,8 @@ void TIMEPAUSEDONE(void);
 
 /* The data-exchange callback: the library is a client only and answers 0 to anything sent to it.
  * DDE macros run within REC_PLAY (kindPlayed 5), talking to servers on the D-Bus session bus. */
-uint32_t DDECALLBACK(uint16_t type, uint16_t format, uint32_t conversation, uint32_t string1, uint32_t string2,
-                     uint32_t data, uint32_t data1, uint32_t data2);
+uint32_t DDECALLBACK(uint16_t type, uint16_t format, uint32_t conversation, uint32_t string1,
+                     uint32_t string2, uint32_t data, uint32_t data1, uint32_t data2);
 
 TARVHOOK_END_EXPORTS
 

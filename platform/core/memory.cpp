@@ -150,9 +150,17 @@ MemHandle memReAlloc(MemHandle handle, std::uint32_t size, std::uint16_t flags) 
     return handle;
 }
 
-void setMemoryLimit(std::size_t bytes) { heap().limit = bytes; }
-void resetMemoryLimit() { heap().limit = std::numeric_limits<std::size_t>::max(); }
-std::size_t memBytesInUse() { return heap().bytesInUse; }
-std::size_t memBlocksInUse() { return heap().blocksInUse; }
+void setMemoryLimit(std::size_t bytes) {
+    heap().limit = bytes;
+}
+void resetMemoryLimit() {
+    heap().limit = std::numeric_limits<std::size_t>::max();
+}
+std::size_t memBytesInUse() {
+    return heap().bytesInUse;
+}
+std::size_t memBlocksInUse() {
+    return heap().blocksInUse;
+}
 
 } // namespace tarv

@@ -14,8 +14,12 @@ using LResult = std::intptr_t;
 
 inline constexpr Message WM_USER = 0x0400;
 
-inline constexpr std::uint16_t loWord(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
-inline constexpr std::uint16_t hiWord(std::uint32_t value) { return static_cast<std::uint16_t>(value >> 16); }
+inline constexpr std::uint16_t loWord(std::uint32_t value) {
+    return static_cast<std::uint16_t>(value & 0xFFFF);
+}
+inline constexpr std::uint16_t hiWord(std::uint32_t value) {
+    return static_cast<std::uint16_t>(value >> 16);
+}
 inline constexpr std::uint32_t makeLong(std::uint16_t low, std::uint16_t high) {
     return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
 }

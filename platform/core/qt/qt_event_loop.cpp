@@ -65,17 +65,17 @@ EventLoop::TimerId QtEventLoop::startTimerAt(std::chrono::nanoseconds monotonicD
 }
 
 void QtEventLoop::armPreciseTimer() {
-    itimerspec spec{};
+    itimerspec when{};
     if (!m_preciseTimers.empty()) {
         std::chrono::nanoseconds earliest = m_preciseTimers.begin()->second.due;
         for (const auto& [id, timer] : m_preciseTimers)
             earliest = std::min(earliest, timer.due);
         // Zero would disarm the descriptor: a moment at or before the clock's start is 1 ns.
         earliest = std::max(earliest, std::chrono::nanoseconds(1));
-        spec.it_value.tv_sec = static_cast<time_t>(earliest.count() / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(earliest.count() % 1000000000);
+        when.it_value.tv_sec = static_cast<time_t>(earliest.count() / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(earliest.count() % 1000000000);
     }
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void QtEventLoop::firePreciseTimers() {
