@@ -1,6 +1,7 @@
 #include "tests/support/desktop_user.h"
 
 #include "tests/support/shell_command.h"
+#include "tests/support/wait_for.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -31,6 +32,19 @@ WindowSize sizeOf(const std::string& window) {
 void screenshot(const std::string& name) {
     if (const char* directory = std::getenv("TARVEX_SHOTS_DIR"))
         run("import -window root " + shellQuoted(std::string(directory) + "/" + name + ".png"));
+}
+
+std::string firstVisibleWindow(const std::string& caption) {
+    // A search that meets a window going away can come back empty once; look again.
+    std::string first;
+    waitFor([&] {
+        const std::vector<std::string> windows = visibleWindows(caption);
+        if (windows.empty())
+            return false;
+        first = windows.front();
+        return true;
+    });
+    return first;
 }
 
 } // namespace tarv::test

@@ -9,6 +9,8 @@ namespace tarv::test {
 
 // The visible windows whose caption is exactly this one, as xdotool names them, oldest first.
 std::vector<std::string> visibleWindows(const std::string& caption);
+// The first of them, waiting a while for one to show; "" when none does.
+std::string firstVisibleWindow(const std::string& caption);
 
 struct WindowSize {
     int width = 0;

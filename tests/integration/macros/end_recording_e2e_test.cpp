@@ -71,10 +71,10 @@ TEST_P(EndRecording, FloatsAboveTheUsersProgramWithoutTheFocusAndEndsTheRecordin
     const fs::path typedInto = m_base / "typed.txt";
     session.startClient(TARVEX_TYPING_CLIENT, {typedInto.string(), "Typing Client"});
     ASSERT_TRUE(shows("Typing Client"));
-    const std::string client = visibleWindows("Typing Client").front();
+    const std::string client = firstVisibleWindow("Typing Client");
     session.startClient(TARVEX_PROGRAM);
     ASSERT_TRUE(shows(kFormCaption));
-    ASSERT_TRUE(focus(windowManager, visibleWindows(kFormCaption).front()));
+    ASSERT_TRUE(focus(windowManager, firstVisibleWindow(kFormCaption)));
 
     // The manager opens for an event with a title and a command; the focus starts in the title.
     ASSERT_TRUE(xdotool("type --delay 20 'Greet'"));
@@ -87,7 +87,7 @@ TEST_P(EndRecording, FloatsAboveTheUsersProgramWithoutTheFocusAndEndsTheRecordin
     ASSERT_TRUE(shows("End Recording"));
     EXPECT_TRUE(gone("Tarvex Macro Recorder"));
     EXPECT_TRUE(gone(kFormCaption));
-    const std::string endRecording = visibleWindows("End Recording").front();
+    const std::string endRecording = firstVisibleWindow("End Recording");
     EXPECT_NE(focused(windowManager), endRecording) << "it does not take the focus";
     if (windowManager != WindowManager::Absent) {
         EXPECT_NE(capture("xprop -id " + endRecording + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),

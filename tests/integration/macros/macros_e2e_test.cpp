@@ -66,10 +66,10 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
 
     session.startClient(kTypingClient, {recordedInto.string(), "Typing Client"});
     ASSERT_TRUE(shows("Typing Client"));
-    const std::string client = visibleWindows("Typing Client").front();
+    const std::string client = firstVisibleWindow("Typing Client");
     pid_t tarvex = session.startClient(TARVEX_PROGRAM);
     ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 1; }, std::chrono::seconds(20)));
-    const std::string form = visibleWindows(kFormCaption).front();
+    const std::string form = firstVisibleWindow(kFormCaption);
     xdotool("windowactivate --sync " + form);
 
     // The event: its command starts a copy of the client of its own.
@@ -87,7 +87,7 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     ASSERT_TRUE(shows("End Recording"));
     EXPECT_TRUE(gone("Tarvex Macro Recorder"));
     EXPECT_TRUE(gone(kFormCaption));
-    const std::string endRecording = visibleWindows("End Recording").front();
+    const std::string endRecording = firstVisibleWindow("End Recording");
     EXPECT_NE(capture("xdotool getactivewindow"), endRecording + "\n") << "it does not take the focus";
     EXPECT_NE(capture("xprop -id " + endRecording + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
               std::string::npos)
@@ -103,7 +103,7 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     EXPECT_TRUE(gone("End Recording"));
 
     // Edit behind the installation's password: a look at the change dialog first.
-    xdotool("windowactivate --sync " + visibleWindows("Tarvex Macro Recorder").front());
+    xdotool("windowactivate --sync " + firstVisibleWindow("Tarvex Macro Recorder"));
     ASSERT_TRUE(xdotool("key alt+e"));
     ASSERT_TRUE(shows("Tarvex Password"));
     screenshot("macros-password");
@@ -160,10 +160,10 @@ TEST_P(MacroSessionUnder, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBeh
     const fs::path typedInto = m_base / "typed.txt";
     session.startClient(kTypingClient, {typedInto.string(), "Typing Client"});
     ASSERT_TRUE(shows("Typing Client"));
-    const std::string client = visibleWindows("Typing Client").front();
+    const std::string client = firstVisibleWindow("Typing Client");
     pid_t tarvex = session.startClient(TARVEX_PROGRAM);
     ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 1; }, std::chrono::seconds(20)));
-    xdotool("windowactivate --sync " + visibleWindows(kFormCaption).front());
+    xdotool("windowactivate --sync " + firstVisibleWindow(kFormCaption));
 
     // The manager opens for an event with a title and a command.
     ASSERT_TRUE(xdotool("type --delay 20 'Again'"));
@@ -184,17 +184,17 @@ TEST_P(MacroSessionUnder, CtrlBreakEndsTheRecordingAndPlayTypesIntoTheProgramBeh
     EXPECT_TRUE(gone("End Recording"));
     EXPECT_EQ(visibleWindows(kFormCaption).size(), 1u);
 
-    const std::string manager = visibleWindows("Tarvex Macro Recorder").front();
+    const std::string manager = firstVisibleWindow("Tarvex Macro Recorder");
     ASSERT_TRUE(xdotool("windowactivate --sync " + manager));
     ASSERT_TRUE(xdotool("key alt+p"));
     EXPECT_TRUE(waitFor([&] { return readText(typedInto) == "abcabc"; })) << readText(typedInto);
     ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "the end of the playback brings the manager back";
     EXPECT_EQ(readText(typedInto), "abcabc") << "the keys, and no Ctrl+Break, went to the client";
 
-    xdotool("windowactivate --sync " + visibleWindows("Tarvex Macro Recorder").front());
+    xdotool("windowactivate --sync " + firstVisibleWindow("Tarvex Macro Recorder"));
     ASSERT_TRUE(xdotool("key Escape"));
     ASSERT_TRUE(gone("Tarvex Macro Recorder"));
-    xdotool("windowactivate --sync " + visibleWindows(kFormCaption).front());
+    xdotool("windowactivate --sync " + firstVisibleWindow(kFormCaption));
     ASSERT_TRUE(xdotool("key alt+x"));
     ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 2; })) << "Exit asks";
     ASSERT_TRUE(xdotool("key alt+y"));

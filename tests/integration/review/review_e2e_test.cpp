@@ -109,7 +109,7 @@ TEST_F(ReviewSession, EachButtonOpensItsDialogAndTheLogPrints) {
     pid_t tarvex = session.startClient(TARVEX_PROGRAM);
     ASSERT_TRUE(waitFor([] { return visibleWindows(kFormCaption).size() == 1; }, std::chrono::seconds(20)))
         << "the form shows";
-    std::string form = visibleWindows(kFormCaption).front();
+    std::string form = firstVisibleWindow(kFormCaption);
     run("xdotool windowactivate --sync " + form);
     screenshot("main_form");
     // One event, saved from the keyboard, for the review to list.

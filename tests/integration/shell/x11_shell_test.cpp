@@ -89,7 +89,10 @@ TEST_P(X11ShellTest, ListsRaisesAndActivatesWindowsOfRealClients) {
     // FIXME: Fluxbox 1.3 keeps _NET_CLIENT_LIST_STACKING in mapping order, so the list does not
     // show the raise there; ordering by the frames among the root's children would.
     if (GetParam() != WindowManager::Fluxbox) {
-        EXPECT_TRUE(waitFor([&] { return shell->topLevelWindows().front().window == target; }));
+        EXPECT_TRUE(waitFor([&] {
+            const std::vector<TopLevelWindow> list = shell->topLevelWindows();
+            return !list.empty() && list.front().window == target;
+        }));
     }
 
     auto origin = shell->clientOrigin(target);
