@@ -20,6 +20,8 @@ packages=(
     libsystemd-dev dbus
     # salted password hashes (bcrypt through libxcrypt)
     libcrypt-dev
+    # the run history
+    libsqlite3-dev
     # the installer: MS-DOS COMPRESS (SZDD) expansion, and checking the menu entries it makes
     libmspack-dev desktop-file-utils
     # throwaway displays, a window manager and keyboard layouts for the integration tests
