@@ -47,6 +47,9 @@ inline constexpr std::uint8_t VK_F1 = 0x70; // to VK_F24, 0x87
 inline constexpr std::uint8_t VK_F24 = 0x87;
 inline constexpr std::uint8_t VK_NUMLOCK = 0x90;
 inline constexpr std::uint8_t VK_SCROLL = 0x91;
+// AltGr: the key a layout makes the shift of its third and (with Shift) fourth level, the right
+// Alt key on most European layouts. Not Alt: what is typed under it opens no menu.
+inline constexpr std::uint8_t VK_RMENU = 0xA5;
 // The punctuation keys of a US keyboard, with the character each types unshifted.
 inline constexpr std::uint8_t VK_OEM_1 = 0xBA; // ;
 inline constexpr std::uint8_t VK_OEM_PLUS = 0xBB;

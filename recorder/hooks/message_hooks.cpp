@@ -49,7 +49,7 @@ intptr_t KEYBOARDPROC(int32_t code, uintptr_t wParam, intptr_t lParam) {
     const Hwnd main = macroStore().mainWindow();
     sendMessage(main, WM_RECORDER_KEYACTIVITY, 0, 0);
     const auto vk = static_cast<std::uint8_t>(wParam);
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_RMENU)
         return 0;
     InputPort& port = context.input();
     std::uint16_t modifiers = 0;

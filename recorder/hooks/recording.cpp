@@ -35,7 +35,7 @@ bool isButton(std::uint16_t message) {
 }
 
 bool isModifier(std::uint8_t vk) {
-    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_RMENU;
 }
 
 // Times count from the first record. Asked to, the closing click goes with the moves around it

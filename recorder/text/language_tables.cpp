@@ -62,6 +62,8 @@ constexpr std::array<KeywordEntry, KeywordCount> kKeywords{{
     {"_desktop"},
     {"_dde"},
     {"_UserPause", VK_PAUSE},
+    {"_altGrUp"},
+    {"_altGrDown"},
 }};
 
 constexpr bool isNamedKey(Keyword keyword) {

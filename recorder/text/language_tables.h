@@ -56,6 +56,8 @@ enum Keyword : std::uint8_t {
     KwDesktop,
     KwDde,
     KwUserPause,
+    KwAltGrUp,
+    KwAltGrDown,
     KeywordCount
 };
 

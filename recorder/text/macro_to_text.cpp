@@ -205,7 +205,10 @@ class EventConverter {
                 item.kind = Item::Kind::ShiftDown;
                 return item;
             }
-            if (key == VK_CONTROL || key == VK_MENU) {
+            // AltGr held long repeats its key-down: that is still the AltGr already written.
+            if (key == VK_RMENU && m_altGrHeld)
+                return item;
+            if (key == VK_CONTROL || key == VK_MENU || key == VK_RMENU) {
                 item.kind = Item::Kind::ModifierDown;
                 item.modifier = key;
                 return item;
@@ -234,7 +237,7 @@ class EventConverter {
         if (isKeyUpMessage(record.message)) {
             if (key == VK_SHIFT)
                 item.kind = Item::Kind::ShiftUp;
-            if (key == VK_CONTROL || key == VK_MENU) {
+            if (key == VK_CONTROL || key == VK_MENU || key == VK_RMENU) {
                 item.kind = Item::Kind::ModifierUp;
                 item.modifier = key;
             }
@@ -369,9 +372,17 @@ class EventConverter {
             m_shiftWritten = false;
             return writeWord(Word("_shiftUp "), timingLine);
         case Item::Kind::ModifierDown:
+            if (item.modifier == VK_RMENU) {
+                m_altGrHeld = true;
+                return writeWord(Word("_altGrDown"), timingLine);
+            }
             (item.modifier == VK_CONTROL ? m_ctrlHeld : m_altHeld) = true;
             return writeWord(Word(item.modifier == VK_CONTROL ? "_controlDown " : "_altDown "), timingLine);
         case Item::Kind::ModifierUp:
+            if (item.modifier == VK_RMENU) {
+                m_altGrHeld = false;
+                return writeWord(Word("_altGrUp"), timingLine);
+            }
             (item.modifier == VK_CONTROL ? m_ctrlHeld : m_altHeld) = false;
             return writeWord(Word(item.modifier == VK_CONTROL ? "_controlUp " : "_altUp "), timingLine);
         }
@@ -487,6 +498,7 @@ class EventConverter {
     bool m_shiftHeld = false;
     bool m_ctrlHeld = false;
     bool m_altHeld = false;
+    bool m_altGrHeld = false;
     bool m_shiftWritten = false;
     std::size_t m_column = 0;
     bool m_wordLine = false;

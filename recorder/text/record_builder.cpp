@@ -30,7 +30,7 @@ void RecordBuilder::reset() {
     m_count = 0;
     m_runningTime = 0;
     m_firstEvent = false;
-    m_shift = m_ctrl = m_alt = false;
+    m_shift = m_ctrl = m_alt = m_altGr = false;
     m_pendingGap.reset();
     m_itemStart = 0;
     m_itemRecord = 0;
@@ -135,6 +135,11 @@ CompileCode RecordBuilder::modifiers(ModifierChange shift, ModifierChange ctrl, 
     return change(alt, m_alt, WM_SYSKEYDOWN, VK_MENU, gap);
 }
 
+CompileCode RecordBuilder::altGr(ModifierChange change, std::uint32_t gap) {
+    m_firstEvent = false;
+    return this->change(change, m_altGr, WM_KEYDOWN, VK_RMENU, gap);
+}
+
 CompileCode RecordBuilder::mouse(std::uint16_t message, std::uint16_t x, std::uint16_t y,
                                  std::uint32_t delay) {
     const std::uint32_t gap = requestDelay(delay);
@@ -155,6 +160,8 @@ CompileCode RecordBuilder::timedPause(std::uint32_t seconds, std::uint32_t macro
 }
 
 CompileCode RecordBuilder::releaseAll() {
+    if (CompileCode code = altGr(ModifierChange::Release, 0); code != CompileOk)
+        return code;
     return modifiers(ModifierChange::Release, ModifierChange::Release, ModifierChange::Release, 0);
 }
 

@@ -47,6 +47,7 @@ class RecordBuilder {
 
     CompileCode keyPress(std::uint8_t virtualKey, std::uint32_t delay);
     CompileCode modifiers(ModifierChange shift, ModifierChange ctrl, ModifierChange alt, std::uint32_t gap);
+    CompileCode altGr(ModifierChange change, std::uint32_t gap);
     CompileCode mouse(std::uint16_t message, std::uint16_t x, std::uint16_t y, std::uint32_t delay);
     CompileCode timedPause(std::uint32_t seconds, std::uint32_t macroTiming);
     CompileCode releaseAll();
@@ -66,6 +67,7 @@ class RecordBuilder {
     bool holdsShift() const { return m_shift; }
     bool holdsCtrl() const { return m_ctrl; }
     bool holdsAlt() const { return m_alt; }
+    bool holdsAltGr() const { return m_altGr; }
 
   private:
     CompileCode append(std::uint16_t message, std::uint16_t paramL, std::uint16_t paramH, std::uint32_t time);
@@ -84,6 +86,7 @@ class RecordBuilder {
     bool m_shift = false;
     bool m_ctrl = false;
     bool m_alt = false;
+    bool m_altGr = false;
     State m_state = State::Idle;
 };
 

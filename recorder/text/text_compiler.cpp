@@ -199,6 +199,9 @@ class Compiler {
         case KwAltDown:
         case KwAltUp:
             return modifierWord(*keyword, end);
+        case KwAltGrDown:
+        case KwAltGrUp:
+            return altGrWord(*keyword, end);
         case KwPause:
             return pauseWord(start, end);
         case KwTime:
@@ -352,6 +355,18 @@ class Compiler {
         }
         m_builder.beginItem();
         if (CompileCode code = m_builder.modifiers(shift, ctrl, alt, m_delay); code != CompileOk)
+            return fail(code);
+        wordDone(end);
+        return std::nullopt;
+    }
+
+    // AltGr is held like the other modifiers but leaves the characters as they are written: a
+    // layout's third level is reached through the key of the character's first.
+    std::optional<CompileResult> altGrWord(Keyword keyword, std::size_t end) {
+        m_altGrWord = keyword == KwAltGrDown;
+        const ModifierChange change = m_altGrWord ? ModifierChange::Press : ModifierChange::Release;
+        m_builder.beginItem();
+        if (CompileCode code = m_builder.altGr(change, m_delay); code != CompileOk)
             return fail(code);
         wordDone(end);
         return std::nullopt;
@@ -529,9 +544,9 @@ class Compiler {
                 return code;
         }
         m_delay = m_macroTiming;
-        // Under a Shift word the characters stay part of the word's run, so that the blank before
-        // the closing "_shiftUp" is a separator and not a typed space.
-        if (!m_shiftWord)
+        // Under a Shift or AltGr word the characters stay part of the word's run, so that the
+        // blank before the closing "_shiftUp" or "_altGrUp" is a separator and not a typed space.
+        if (!m_shiftWord && !m_altGrWord)
             m_afterWord = false;
         return CompileOk;
     }
@@ -571,6 +586,7 @@ class Compiler {
     bool m_shiftWord = false;
     bool m_ctrlWord = false;
     bool m_altWord = false;
+    bool m_altGrWord = false;
     std::optional<std::uint8_t> m_lastKey;
 };
 

@@ -96,6 +96,7 @@ constexpr Entry kEntries[] = {
     {VK_DIVIDE, XK_KP_Divide, 0},
     {VK_NUMLOCK, XK_Num_Lock, 0},
     {VK_SCROLL, XK_Scroll_Lock, 0},
+    {VK_RMENU, XK_ISO_Level3_Shift, 0},
     {VK_OEM_1, XK_semicolon, XK_colon},
     {VK_OEM_PLUS, XK_equal, XK_plus},
     {VK_OEM_COMMA, XK_comma, XK_less},

@@ -1,5 +1,7 @@
 #include "platform/input/x11/keyboard_mapping.h"
 
+#include "platform/input/virtual_keys.h"
+
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -118,6 +120,11 @@ std::optional<std::uint8_t> KeyboardMapping::keycodeForTyping(std::uint8_t virtu
             m_typingCache[virtualKey] = static_cast<std::int16_t>(keycode + 1);
             return code;
         }
+    }
+    // A spare key bound to a level shift would be in no modifier's map and shift nothing.
+    if (virtualKey == VK_RMENU) {
+        m_typingCache[virtualKey] = -1;
+        return std::nullopt;
     }
     // The least recently used spare that is not held down.
     Spare* best = nullptr;

@@ -2,6 +2,7 @@
 // client; characters a layout lacks are typed through a spare key that is given back afterwards.
 #include "platform/core/clock.h"
 #include "platform/core/poll_event_loop.h"
+#include "platform/input/virtual_keys.h"
 #include "platform/input/x11/x11_input_port.h"
 #include "tests/support/x_session.h"
 #include "tests/support/x_text_client.h"
@@ -12,16 +13,26 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace tarv::test {
 namespace {
 
+enum class Level { First, Second, Third, Fourth }; // plain, Shift, AltGr, Shift+AltGr
+
 struct Typed {
     KeySym keysym;
-    bool shift = false;
+    Level level = Level::First;
 };
+
+bool withShift(Level level) {
+    return level == Level::Second || level == Level::Fourth;
+}
+bool withAltGr(Level level) {
+    return level == Level::Third || level == Level::Fourth;
+}
 
 class LayoutPlaybackTest : public ::testing::Test {
   protected:
@@ -59,11 +70,27 @@ class LayoutPlaybackTest : public ::testing::Test {
         m_client->process();
     }
 
+    // The key of the first group whose level carries the keysym.
+    KeyCode keycodeAtLevel(KeySym keysym, Level level) {
+        int minKeycode = 0;
+        int maxKeycode = 0;
+        XDisplayKeycodes(m_typist, &minKeycode, &maxKeycode);
+        for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
+            if (XkbKeycodeToKeysym(m_typist, static_cast<KeyCode>(keycode), 0, static_cast<int>(level)) == keysym)
+                return static_cast<KeyCode>(keycode);
+        }
+        return 0;
+    }
+
+    void typistKeycode(KeyCode keycode, bool press) {
+        XTestFakeKeyEvent(m_typist, keycode, press, CurrentTime);
+        XFlush(m_typist);
+    }
+
     void typistKey(KeySym keysym, bool press) {
         KeyCode keycode = XKeysymToKeycode(m_typist, keysym);
         ASSERT_NE(keycode, 0) << XKeysymToString(keysym) << " is not on this layout";
-        XTestFakeKeyEvent(m_typist, keycode, press, CurrentTime);
-        XFlush(m_typist);
+        typistKeycode(keycode, press);
     }
 
     // What the journal record hook saw while the typist typed the keys.
@@ -76,13 +103,19 @@ class LayoutPlaybackTest : public ::testing::Test {
         });
         std::size_t expected = 0;
         for (const Typed& key : keys) {
-            if (key.shift)
+            KeyCode keycode = keycodeAtLevel(key.keysym, key.level);
+            EXPECT_NE(keycode, 0) << XKeysymToString(key.keysym) << " is not on this layout";
+            if (withShift(key.level))
                 typistKey(XK_Shift_L, true);
-            typistKey(key.keysym, true);
-            typistKey(key.keysym, false);
-            if (key.shift)
+            if (withAltGr(key.level))
+                typistKey(XK_ISO_Level3_Shift, true);
+            typistKeycode(keycode, true);
+            typistKeycode(keycode, false);
+            if (withAltGr(key.level))
+                typistKey(XK_ISO_Level3_Shift, false);
+            if (withShift(key.level))
                 typistKey(XK_Shift_L, false);
-            expected += key.shift ? 4 : 2;
+            expected += 2 + (withShift(key.level) ? 2 : 0) + (withAltGr(key.level) ? 2 : 0);
         }
         EXPECT_TRUE(waitUntil([&] { return recorded.size() >= expected; }, [&] { step(); }));
         m_port->removeHook(hook);
@@ -146,10 +179,16 @@ TEST_F(LayoutPlaybackTest, RecordedTypingPlaysBackAsTheSameCharactersUnderEachLa
           {XK_odiaeresis},
           {XK_udiaeresis},
           {XK_ssharp},
-          {XK_Adiaeresis, true},
+          {XK_Adiaeresis, Level::Second},
           {XK_numbersign},
           {XK_less},
-          {XK_minus}}},
+          {XK_minus},
+          // The third and fourth levels, under AltGr and Shift+AltGr.
+          {XK_at, Level::Third},
+          {XK_EuroSign, Level::Third},
+          {XK_braceright, Level::Third},
+          {XK_Greek_OMEGA, Level::Fourth},
+          {XK_q}}},
         // The digit row types accented letters unshifted, digits shifted.
         {"fr",
          {{XK_a},
@@ -158,10 +197,15 @@ TEST_F(LayoutPlaybackTest, RecordedTypingPlaysBackAsTheSameCharactersUnderEachLa
           {XK_egrave},
           {XK_ccedilla},
           {XK_agrave},
-          {XK_2, true},
+          {XK_2, Level::Second},
           {XK_ugrave},
           {XK_comma},
-          {XK_m}}},
+          {XK_m},
+          {XK_at, Level::Third},
+          {XK_EuroSign, Level::Third},
+          {XK_asciitilde, Level::Third},
+          {XK_cent, Level::Fourth},
+          {XK_agrave}}},
         {"cz",
          {{XK_ecaron},
           {XK_scaron},
@@ -174,8 +218,14 @@ TEST_F(LayoutPlaybackTest, RecordedTypingPlaysBackAsTheSameCharactersUnderEachLa
           {XK_eacute},
           {XK_uring},
           {XK_z},
-          {XK_5, true}}},
-        {"us -variant dvorak",
+          {XK_5, Level::Second},
+          {XK_at, Level::Third},
+          {XK_backslash, Level::Third},
+          {XK_ampersand, Level::Third},
+          {XK_Greek_OMEGA, Level::Fourth},
+          {XK_ecaron}}},
+        // Dvorak with a third level of characters rather than dead keys.
+        {"us -variant dvorak-alt-intl",
          {{XK_apostrophe},
           {XK_comma},
           {XK_period},
@@ -183,9 +233,15 @@ TEST_F(LayoutPlaybackTest, RecordedTypingPlaysBackAsTheSameCharactersUnderEachLa
           {XK_y},
           {XK_semicolon},
           {XK_q},
-          {XK_Z, true},
+          {XK_Z, Level::Second},
           {XK_bracketleft},
-          {XK_slash}}},
+          {XK_slash},
+          {XK_ecircumflex, Level::Third},
+          {XK_egrave, Level::Third},
+          {XK_periodcentered, Level::Fourth},
+          {XK_period}}},
+        // No third level: the right Alt is Alt.
+        {"us", {{XK_a}, {XK_A, Level::Second}, {XK_at, Level::Second}, {XK_bracketleft}, {XK_z}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.layout);
@@ -195,6 +251,13 @@ TEST_F(LayoutPlaybackTest, RecordedTypingPlaysBackAsTheSameCharactersUnderEachLa
         for (const Typed& key : test.keys)
             expected.push_back(key.keysym);
         ASSERT_EQ(m_client->keysyms(), expected) << "the typist's own keys, as the client saw them";
+        // AltGr is its own key in the macro, down and up around each key typed under it.
+        const auto altGrRecords = std::count_if(recorded.begin(), recorded.end(), [](const EventMsg& event) {
+            return (event.paramL & 0xFF) == VK_RMENU && (event.message == WM_KEYDOWN || event.message == WM_KEYUP);
+        });
+        const auto altGrTyped = std::count_if(test.keys.begin(), test.keys.end(),
+                                              [](const Typed& key) { return withAltGr(key.level); });
+        EXPECT_EQ(altGrRecords, 2 * altGrTyped);
 
         std::vector<unsigned long> arrived = arrivedAfterPlaying(recorded, expected.size());
         ASSERT_EQ(arrived.size(), expected.size());

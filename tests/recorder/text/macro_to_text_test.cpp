@@ -14,6 +14,7 @@ constexpr std::uint8_t kShift = 0x10;
 constexpr std::uint8_t kCtrl = 0x11;
 constexpr std::uint8_t kAlt = 0x12;
 constexpr std::uint8_t kHome = 0x24;
+constexpr std::uint8_t kAltGr = 0xA5;
 
 std::string repeat(const std::string& piece, int times) {
     std::string out;
@@ -64,6 +65,13 @@ TEST(MacroToText, EventMacroGoldens) {
         {"AltFThenX",
          Records().down(kAlt, WM_SYSKEYDOWN).down('F', WM_SYSKEYDOWN).up('F', WM_SYSKEYUP).up(kAlt).key('X'),
          "_altDown  F _altUp  \r\nx"},
+        // AltGr is held as a word of its own and leaves the characters under it as written.
+        {"AltGrQ", Records().key('A').down(kAltGr).key('Q').up(kAltGr).key('B'),
+         "a~\r\n_altGrDown \r\nq~\r\n_altGrUp \r\nb"},
+        {"ShiftAltGrQ", Records().down(kShift).down(kAltGr).key('Q').up(kAltGr).up(kShift),
+         "_shiftDown _altGrDown \r\nQ~\r\n_altGrUp _shiftUp  "},
+        {"AltGrHeldLongRepeatsItsKeyDown", Records().down(kAltGr).down(kAltGr).key('E').up(kAltGr),
+         "_altGrDown \r\ne~\r\n_altGrUp "},
         {"ThirtyHomes", homes(30), repeat("_home ", 17) + "\r\n" + repeat("_home ", 13)},
         {"EmptyMacro", Records(), ""},
         // Beyond the listed cases: the smaller rules that decide a byte here and there.

@@ -80,6 +80,15 @@ Records randomMacro(std::mt19937& random) {
         case 5:
             r.pause(static_cast<std::uint16_t>(coordinate(random)));
             break;
+        case 6:
+            // A layout's third level, and its fourth with Shift.
+            if (isBlankKey(key))
+                r.key(key);
+            else if (action(random) < 5)
+                r.down(0xA5).key(key).up(0xA5);
+            else
+                r.down(0x10).down(0xA5).key(key).up(0xA5).up(0x10);
+            break;
         default:
             r.key(key);
             break;
@@ -146,7 +155,7 @@ std::vector<ShiftedEvent> shiftedEventsOf(const std::vector<MacroRecord>& record
 }
 
 TEST(TextRoundTrip, ModifiersHeldAcrossMouseAndPauseLinesComeBack) {
-    constexpr std::uint8_t kShift = 0x10, kCtrl = 0x11, kAlt = 0x12, kHome = 0x24;
+    constexpr std::uint8_t kShift = 0x10, kCtrl = 0x11, kAlt = 0x12, kHome = 0x24, kAltGr = 0xA5;
     enum class Same { Records, WithShiftAsState };
     struct Case {
         const char* name;
@@ -179,6 +188,13 @@ TEST(TextRoundTrip, ModifiersHeldAcrossMouseAndPauseLinesComeBack) {
          Same::WithShiftAsState},
         {"ShiftAcrossAPause", Records().down(kShift).key('1').pause(3).key(kHome).key('2').up(kShift),
          Same::WithShiftAsState},
+        {"AltGrAroundShiftedAndPlainKeys",
+         Records().key('A').down(kAltGr).key('Q').shifted('2').key('E').up(kAltGr).key('B'), Same::Records},
+        {"AltGrAcrossAMouseLine", Records().down(kAltGr).key('Q').mouse(WM_MOUSEMOVE, 3, 4).key('E').up(kAltGr),
+         Same::Records},
+        {"ShiftThenAltGr", Records().down(kShift).down(kAltGr).key('Q').up(kAltGr).up(kShift),
+         Same::WithShiftAsState},
+        {"AltGrUnderCtrl", Records().down(kCtrl).down(kAltGr).key('Q').up(kAltGr).up(kCtrl), Same::Records},
         {"ShiftHeldLongRepeatsItsKeyDown",
          Records().down(kShift).key(kHome).down(kShift).down(kShift).key('A').up(kShift).key('B'),
          Same::WithShiftAsState},
