@@ -76,7 +76,8 @@ class LayoutPlaybackTest : public ::testing::Test {
         int maxKeycode = 0;
         XDisplayKeycodes(m_typist, &minKeycode, &maxKeycode);
         for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-            if (XkbKeycodeToKeysym(m_typist, static_cast<KeyCode>(keycode), 0, static_cast<int>(level)) == keysym)
+            if (XkbKeycodeToKeysym(m_typist, static_cast<KeyCode>(keycode), 0, static_cast<int>(level)) ==
+                keysym)
                 return static_cast<KeyCode>(keycode);
         }
         return 0;
@@ -253,7 +254,8 @@ TEST_F(LayoutPlaybackTest, RecordedTypingPlaysBackAsTheSameCharactersUnderEachLa
         ASSERT_EQ(m_client->keysyms(), expected) << "the typist's own keys, as the client saw them";
         // AltGr is its own key in the macro, down and up around each key typed under it.
         const auto altGrRecords = std::count_if(recorded.begin(), recorded.end(), [](const EventMsg& event) {
-            return (event.paramL & 0xFF) == VK_RMENU && (event.message == WM_KEYDOWN || event.message == WM_KEYUP);
+            return (event.paramL & 0xFF) == VK_RMENU &&
+                   (event.message == WM_KEYDOWN || event.message == WM_KEYUP);
         });
         const auto altGrTyped = std::count_if(test.keys.begin(), test.keys.end(),
                                               [](const Typed& key) { return withAltGr(key.level); });
