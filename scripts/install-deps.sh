@@ -26,6 +26,12 @@ packages=(
     libmspack-dev desktop-file-utils
     # throwaway displays, a window manager and keyboard layouts for the integration tests
     xvfb xauth openbox x11-xkb-utils xkb-data x11-utils x11-xserver-utils xdotool
+    # Wayland: the client library and wayland-scanner, the system's protocol files, keymaps
+    # through xkbcommon
+    libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+    # the headless compositor the Wayland tests run under, its IPC client, Qt's Wayland
+    # platform, and the tools the benchmarks and tests compare with (wtype, wev, foot)
+    sway qt6-wayland wtype wev foot util-linux
     # the other window managers the shell tests run under
     fluxbox icewm
     # fonts so dialogs render readable text under Xvfb

@@ -179,7 +179,18 @@ void InputPortBase::playbackStep() {
     m_stepping = true;
     m_batch.clear();
     bool yield = true;
+    std::size_t room = 0;
     for (int count = 0; count < kPlaybackBatch; ++count) {
+        if (room == 0) {
+            std::chrono::nanoseconds resumeAt{};
+            room = injectionRoom(m_clock.monotonicTime(), resumeAt);
+            if (room == 0) {
+                waitUntil(resumeAt);
+                yield = false;
+                break;
+            }
+        }
+        --room;
         EventMsg event{};
         // Read before the hook reads its tick: the wait then ends at or before the moment the
         // tick reaches the event's, never after it, and the hook is asked again.
@@ -218,7 +229,10 @@ void InputPortBase::playbackStep() {
 // monotonic clock; the event is due delay ticks after that, to the nanosecond.
 void InputPortBase::waitForTick(std::chrono::nanoseconds asked, LResult delay) {
     using namespace std::chrono;
-    const nanoseconds due = floor<milliseconds>(asked) + milliseconds(delay);
+    waitUntil(floor<milliseconds>(asked) + milliseconds(delay));
+}
+
+void InputPortBase::waitUntil(std::chrono::nanoseconds due) {
     std::weak_ptr<bool> alive = m_alive;
     m_waitTimer = m_loop.startTimerAt(due, [this, alive] {
         if (alive.expired())

@@ -59,10 +59,20 @@ class InputPortBase : public InputPort {
     // inject() may have kept back, once for the events due together.
     virtual void inject(const EventMsg& event) = 0;
     virtual void flushInjected() {}
+    // How many events the backend takes at the monotonic time now; a backend that paces its
+    // writes answers 0 and sets resumeAt, and the driver waits on the loop until then.
+    virtual std::size_t injectionRoom(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) {
+        (void)now;
+        (void)resumeAt;
+        return kPlaybackBatch;
+    }
     // Called when the playback procedure goes away, so the backend can undo temporary state.
     virtual void playbackStopped() {}
     // Called after any hook was installed or removed.
     virtual void hooksChanged() {}
+
+    // Events injected in one step before the loop gets its turn again.
+    static constexpr int kPlaybackBatch = 256;
 
   private:
     struct Hook {
@@ -76,6 +86,7 @@ class InputPortBase : public InputPort {
     void schedulePlaybackStep();
     void playbackStep();
     void waitForTick(std::chrono::nanoseconds asked, LResult delay);
+    void waitUntil(std::chrono::nanoseconds due);
     void cancelPlaybackWait();
 
     EventLoop& m_loop;
@@ -84,8 +95,6 @@ class InputPortBase : public InputPort {
     HookHandle m_nextHandle = 1;
     std::array<bool, 256> m_down{};
     std::array<bool, 256> m_pressed{};
-    // Events injected in one step before the loop gets its turn again.
-    static constexpr int kPlaybackBatch = 256;
     bool m_stepPosted = false;
     // A hook procedure may run a loop of its own (a box) inside a step; that loop must not
     // start another step meanwhile.

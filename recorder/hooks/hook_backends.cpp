@@ -1,20 +1,25 @@
 // The one place that chooses the library's own backends. Any program may load the library: in
-// a Qt application its hooks run on Qt's loop and its boxes are Qt's, and the X display named by
-// DISPLAY gives the input. Without a loop nothing can be watched or played, so hooks install and
-// see nothing, and boxes go to stderr.
+// a Qt application its hooks run on Qt's loop and its boxes are Qt's, and the session gives the
+// input: the X display named by DISPLAY, or in a Wayland session an injector of the compositor
+// (with Xwayland's display beside it for recording X programs). Without a loop nothing can be
+// watched or played, so hooks install and see nothing, and boxes go to stderr.
 #include "recorder/hooks/hook_backends.h"
 
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/dde/dbus/session_bus_client.h"
+#include "platform/input/injecting_input_port.h"
 #include "platform/input/input_port_base.h"
 #include "platform/input/x11/x11_input_port.h"
+#include "platform/session/session_probe.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "recorder/dde/dde_script_player.h"
 #include "recorder/hooks/hook_context.h"
+#include "recorder/hooks/wayland_injectors.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -77,6 +82,35 @@ std::unique_ptr<OwnContext> detachedContext() {
     return own;
 }
 
+// The compositor's injector plays; Xwayland's display, where there is one, records its X
+// programs. Without an injector, Xwayland's XTEST still reaches X programs.
+std::unique_ptr<InputPort> waylandInputPort(EventLoop& loop, Clock& clock, const SessionFacts& facts) {
+    ChosenBackend<InputInjector> injector = chooseBackend(facts, waylandInjectors(loop, clock));
+    const bool xwayland = !facts.x11Display.empty();
+    if (!injector.backend) {
+        std::string reason = noWaylandInjectorReason(facts, injector.failures);
+        if (xwayland) {
+            if (std::unique_ptr<InputPortBase> x11 = x11::openX11InputPort(loop, clock)) {
+                std::fprintf(stderr, "libtarvhook: macros play into X programs only: %s\n", reason.c_str());
+                return x11;
+            }
+        }
+        return std::make_unique<DetachedInputPort>(loop, clock, std::move(reason));
+    }
+    if (xwayland) {
+        std::unique_ptr<InputPortBase> x11 =
+            x11::openX11InputPort(loop, clock, nullptr, std::move(injector.backend));
+        if (x11)
+            return x11;
+        // The injector went into the failed open; a new one plays alone.
+        injector = chooseBackend(facts, waylandInjectors(loop, clock));
+        if (!injector.backend)
+            return std::make_unique<DetachedInputPort>(loop, clock,
+                                                       noWaylandInjectorReason(facts, injector.failures));
+    }
+    return std::make_unique<InjectingInputPort>(loop, clock, std::move(injector.backend));
+}
+
 std::unique_ptr<OwnContext> hostContext() {
     if (!QCoreApplication::instance())
         return detachedContext();
@@ -87,12 +121,14 @@ std::unique_ptr<OwnContext> hostContext() {
                                                                    : ui::BoxesGo::ToStandardError);
     else
         own->ui = std::make_unique<ui::StderrUi>();
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display)
+    const SessionFacts facts = probeSession();
+    if (sessionKind(facts) == SessionKind::Wayland)
+        own->input = waylandInputPort(*own->loop, own->clock, facts);
+    else if (sessionKind(facts) == SessionKind::X11)
         own->input = x11::openX11InputPort(*own->loop, own->clock);
     if (!own->input) {
         // The program runs on without macros; recording and playing tell the user why.
-        std::string reason = display && *display
+        std::string reason = sessionKind(facts) == SessionKind::X11
                                  ? x11::x11InputUnavailableReason()
                                  : "there is no X display (a Wayland session needs Xwayland for macros)";
         if (reason.empty())

@@ -2,14 +2,14 @@
 #include "platform/core/data_directory.h"
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/core/window_messages.h"
-#include "platform/shell/headless/headless_shell.h"
-#include "platform/shell/x11/x11_shell.h"
+#include "platform/session/session_probe.h"
 #include "platform/ui/qt/qt_printer.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "scheduler/app/app_context.h"
 #include "scheduler/app/command_line.h"
 #include "scheduler/app/environment_settings.h"
 #include "scheduler/app/recorder_link.h"
+#include "scheduler/app/shell_choice.h"
 #include "scheduler/app/single_instance.h"
 #include "scheduler/app/tarvex_app.h"
 #include "scheduler/dialogs/macro_control.h"
@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,24 +105,6 @@ bool choosePlatform() {
     return true;
 }
 
-void sayWhatRunsWithoutX(bool windowsShown) {
-    const QByteArray display = qgetenv("DISPLAY");
-    const std::string why = display.isEmpty() ? "DISPLAY is empty"
-                                              : "the X display " + display.toStdString() + " does not answer";
-    if (windowsShown) {
-        std::fprintf(stderr,
-                     "tarvex: no X display (%s): running programs are not found or brought forward, and\n"
-                     "        macros do not play (a Wayland session needs Xwayland for them)\n",
-                     why.c_str());
-        return;
-    }
-    std::fprintf(stderr,
-                 "tarvex: no display to show the form on (%s): the events run without it,\n"
-                 "        started afresh each time, and their macros do not play. Boxes come here.\n"
-                 "        End it with: kill %d\n",
-                 why.c_str(), static_cast<int>(getpid()));
-}
-
 // --help and --version answer before anything else, so they work without a display.
 bool answeredInformationOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -183,13 +164,8 @@ int main(int argc, char** argv) {
     const bool windowsShown = tarv::ui::windowsAreShown();
     tarv::ui::QtUi ui(windowsShown ? tarv::ui::BoxesGo::OnScreen : tarv::ui::BoxesGo::ToStandardError);
     tarv::AppContext context{clock, loop, ui};
-    std::unique_ptr<tarv::Shell> shell;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        shell = tarv::X11Shell::connect(loop);
-    if (!shell) {
-        sayWhatRunsWithoutX(windowsShown);
-        shell = std::make_unique<tarv::HeadlessShell>();
-    }
+    std::unique_ptr<tarv::Shell> shell = tarv::chooseShell(
+        tarv::probeSession(), loop, QGuiApplication::platformName() == QLatin1String("xcb"), windowsShown);
     // Saving says so again when it cannot write; this tells why early, where a user starting
     // from a terminal sees it.
     if (tarv::Result<std::string> data = tarv::ensureDataDirectory(); !data)

@@ -10,6 +10,7 @@
 
 #include "platform/core/event_loop.h"
 #include "platform/core/x11/ewmh.h"
+#include "platform/input/input_injector.h"
 #include "platform/input/input_port_base.h"
 #include "platform/input/x11/keyboard_mapping.h"
 
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tarv::x11 {
@@ -37,6 +39,11 @@ class X11InputPort final : public InputPortBase {
     void releaseKey(std::uint8_t virtualKey) override;
     AsyncKeyState asyncKeyState(std::uint8_t virtualKey) override;
 
+    void playThrough(std::unique_ptr<InputInjector> injector) { m_injector = std::move(injector); }
+    std::string unavailableReason() const override {
+        return m_injector ? m_injector->unavailableReason() : "";
+    }
+
     // Reads and hands on whatever both connections hold now; the event loop calls it too.
     void processPending();
     Display* controlDisplay() const { return m_control; }
@@ -46,6 +53,7 @@ class X11InputPort final : public InputPortBase {
     void flushInjected() override;
     void playbackStopped() override;
     void hooksChanged() override;
+    std::size_t injectionRoom(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) override;
 
   private:
     struct RawEvent {
@@ -99,6 +107,7 @@ class X11InputPort final : public InputPortBase {
     std::set<Window> m_topLevels;
     std::bitset<256> m_repeatChecked;
     std::vector<std::uint8_t> m_repeatStopped;
+    std::unique_ptr<InputInjector> m_injector;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -309,6 +309,10 @@ void X11InputPort::refreshClientList() {
 }
 
 void X11InputPort::inject(const EventMsg& event) {
+    if (m_injector) {
+        m_injector->inject(event);
+        return;
+    }
     if (isKeyMessage(event.message)) {
         auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
         bool press = isKeyDownMessage(event.message);
@@ -367,10 +371,18 @@ void X11InputPort::inject(const EventMsg& event) {
 
 // One write for the events of a step: the server takes them in the order they were queued.
 void X11InputPort::flushInjected() {
+    if (m_injector)
+        m_injector->flush();
     XFlush(m_control);
 }
 
+std::size_t X11InputPort::injectionRoom(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) {
+    return m_injector ? m_injector->room(now, resumeAt) : InputPortBase::injectionRoom(now, resumeAt);
+}
+
 void X11InputPort::playbackStopped() {
+    if (m_injector)
+        m_injector->playbackStopped();
     restoreServerRepeat();
     if (m_keys.hasBoundSpares())
         scheduleRestore();
@@ -511,8 +523,12 @@ void X11InputPort::releaseKey(std::uint8_t virtualKey) {
     m_grabs.erase(it);
 }
 
-std::unique_ptr<InputPortBase> openX11InputPort(EventLoop& loop, Clock& clock, const char* displayName) {
-    return X11InputPort::open(loop, clock, displayName);
+std::unique_ptr<InputPortBase> openX11InputPort(EventLoop& loop, Clock& clock, const char* displayName,
+                                                std::unique_ptr<InputInjector> playback) {
+    std::unique_ptr<X11InputPort> port = X11InputPort::open(loop, clock, displayName);
+    if (port && playback)
+        port->playThrough(std::move(playback));
+    return port;
 }
 
 std::string x11InputUnavailableReason(const char* displayName) {

@@ -1,0 +1,25 @@
+// A new desktop's way of playing macros is one row of the table below, and its library on the
+// target_link_libraries lines of this folder's CMakeLists.txt.
+#include "recorder/hooks/wayland_injectors.h"
+
+namespace tarv::rec {
+
+std::vector<BackendCandidate<InputInjector>> waylandInjectors(EventLoop& loop, Clock& clock) {
+    (void)loop;
+    (void)clock;
+    return {};
+}
+
+std::string noWaylandInjectorReason(const SessionFacts& facts, const std::vector<std::string>& failures) {
+    std::string reason = desktopName(facts) + " (Wayland) offers no way to type into its windows";
+    if (!facts.waylandAnswered)
+        reason = "the Wayland display " + facts.waylandDisplay + " does not answer";
+    else if (failures.empty())
+        reason += ": it has neither the virtual keyboard protocol (zwp_virtual_keyboard_manager_v1) nor a "
+                  "RemoteDesktop portal";
+    for (const std::string& failure : failures)
+        reason += "; " + failure;
+    return reason;
+}
+
+} // namespace tarv::rec
