@@ -100,16 +100,19 @@ TEST(KeymapLookup, EachLayoutTypesWhatWasRecordedUnderIt) {
         {"us", "", holding(VK_SHIFT, kShiftScan, tap('2', 3)), "@"},
         {"us", "", join({tap('Z', 44), tap(VK_OEM_1, 39)}), "z;"},
         // AltGr, and Shift with AltGr, on the recorded keys.
-        {"de", "", holding(VK_MENU, kAltGrScan, join({tap('Q', 16), tap('E', 18)})), "@€"},
+        {"de", "", holding(VK_RMENU, kAltGrScan, join({tap('Q', 16), tap('E', 18)})), "@€"},
         {"de", "", join({tap(VK_OEM_7, 40), tap(VK_OEM_3, 39), tap(VK_OEM_4, 26), tap(VK_OEM_MINUS, 12)}),
          "äöüß"},
         {"de", "", holding(VK_SHIFT, kShiftScan, join({tap('Z', 21), tap(VK_OEM_7, 40)})), "ZÄ"},
-        {"de", "", holding(VK_SHIFT, kShiftScan, holding(VK_MENU, kAltGrScan, tap('Z', 21))), "¥"},
+        {"de", "", holding(VK_SHIFT, kShiftScan, holding(VK_RMENU, kAltGrScan, tap('Z', 21))), "¥"},
         {"fr", "", join({tap('2', 3), tap('7', 8), tap('0', 11), tap('9', 10)}), "éèàç"},
-        {"fr", "", holding(VK_MENU, kAltGrScan, join({tap('0', 11), tap('E', 18)})), "@€"},
+        {"fr", "", holding(VK_RMENU, kAltGrScan, join({tap('0', 11), tap('E', 18)})), "@€"},
         {"cz", "", join({tap('2', 3), tap('3', 4), tap('4', 5), tap('5', 6)}), "ěščř"},
-        {"cz", "", holding(VK_MENU, kAltGrScan, tap('V', 47)), "@"},
+        {"cz", "", holding(VK_RMENU, kAltGrScan, tap('V', 47)), "@"},
         {"us", "dvorak", join({tap('A', 30), tap(VK_OEM_COMMA, 17), tap('O', 31)}), "a,o"},
+        // The macro language's AltGr: no scan codes, the keys at their US places.
+        {"de", "", holding(VK_RMENU, 0, join({tap('Q', 0), tap('E', 0)})), "@€"},
+        {"cz", "", holding(VK_RMENU, 0, tap('V', 0)), "@"},
     };
     for (const Case& c : cases) {
         auto keymap = keymapOf(c.layout, c.variant);
