@@ -8,6 +8,12 @@ LResult DialogHandler::handleMessage(Message, WParam, LParam) {
 
 void DialogHandler::onSize(bool) {}
 
+bool DialogHandler::handlesClose() const {
+    return false;
+}
+
+void DialogHandler::onClose() {}
+
 void DialogHandler::onDrawItem(const DrawItem&, Painter&) {}
 
 DialogWindow::~DialogWindow() = default;

@@ -42,6 +42,10 @@ class DialogHandler : public WindowHandler {
     virtual void onCommand(int id, int notifyCode) = 0;
     // The window was minimized or restored.
     virtual void onSize(bool minimized);
+    // Whether the window manager's close (the title bar's button, Alt+F4) comes to onClose; other
+    // windows take it as their system menu's Close, a Cancel (IDCANCEL), when they have that menu.
+    virtual bool handlesClose() const;
+    virtual void onClose();
     // An item of an owner-drawn list box is to be drawn; nothing is drawn for it but this.
     virtual void onDrawItem(const DrawItem& item, Painter& painter);
 };
@@ -119,6 +123,8 @@ class DialogWindow {
     // then delivers the command. Tests and scripted modal answers use it.
     virtual void click(int id) = 0;
     virtual void chooseItem(int id, int index) = 0;
+    // Acts as the window manager's close (the title bar's button, Alt+F4).
+    virtual void requestClose() = 0;
 };
 
 } // namespace tarv::ui

@@ -97,6 +97,10 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     void onInitDialog(ui::DialogWindow& window) override;
     void onCommand(int id, int notifyCode) override;
     void onSize(bool minimized) override;
+    // The window manager's close is the Exit button: on a desktop, a close that does nothing
+    // looks like a hung program.
+    bool handlesClose() const override { return true; }
+    void onClose() override { Exit(); }
     LResult handleMessage(Message message, WParam wParam, LParam lParam) override;
 
     // WarningWindows

@@ -99,10 +99,10 @@ void QtDialogWidget::reject() {
     m_window.command(IDCANCEL, kClicked);
 }
 
+// The window manager's close: the window stays until its handler ends it.
 void QtDialogWidget::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_window.style() & kSystemMenu)
-        m_window.command(IDCANCEL, kClicked);
+    m_window.requestClose();
 }
 
 void QtDialogWidget::changeEvent(QEvent* event) {
@@ -138,6 +138,8 @@ QtDialogWindow::QtDialogWindow(QtUi& ui, const DialogTemplate& dialogTemplate, D
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (m_style & kSystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    else if (handler.handlesClose())
+        flags |= Qt::WindowCloseButtonHint;
     if (m_style & kMinimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
     // On X11: _NET_WM_STATE_ABOVE, and an input hint of false with no focus on map, so the
@@ -834,6 +836,15 @@ void QtDialogWindow::enterPressed() {
 void QtDialogWindow::command(int id, int notifyCode) {
     if (!m_destroying)
         m_handler.onCommand(id, notifyCode);
+}
+
+void QtDialogWindow::requestClose() {
+    if (m_destroying)
+        return;
+    if (m_handler.handlesClose())
+        m_handler.onClose();
+    else if (m_style & kSystemMenu)
+        m_handler.onCommand(IDCANCEL, kClicked);
 }
 
 void QtDialogWindow::sizeChanged(bool minimized) {

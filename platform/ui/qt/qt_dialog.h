@@ -93,6 +93,7 @@ class QtDialogWindow final : public DialogWindow {
 
     void enterPressed();
     void command(int id, int notifyCode);
+    void requestClose() override;
     void sizeChanged(bool minimized);
     void moved();
 

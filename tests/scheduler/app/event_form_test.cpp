@@ -1,3 +1,4 @@
+#include "platform/ui/qt/qt_dialog.h"
 #include "scheduler/engine/clock_tick.h"
 #include "scheduler/engine/macro_flags.h"
 #include "tests/scheduler/app/form_fixture.h"
@@ -324,6 +325,21 @@ TEST_F(FormTest, ExitAsksItsQuestionsInOrder) {
     boxes.answerBoxes({IDYES, IDYES});
     w().click(IDC_EXIT);
     EXPECT_TRUE(w().isEnded());
+}
+
+TEST_F(FormTest, TheWindowManagersCloseAsksTheExitQuestion) {
+    start();
+    auto& widget = *dynamic_cast<ui::QtDialogWindow&>(w()).widget();
+    EXPECT_TRUE(widget.windowFlags() & Qt::WindowCloseButtonHint) << "the title bar offers the close";
+    boxes.answerBox(IDNO);
+    widget.close();
+    EXPECT_EQ(boxes.boxTexts(),
+              (std::vector<std::string>{"Are you sure you want to exit?\nEvents will not run."}));
+    EXPECT_FALSE(w().isEnded()) << "No keeps the form";
+    boxes.answerBox(IDYES);
+    widget.close();
+    EXPECT_TRUE(w().isEnded());
+    EXPECT_EQ(w().endCode(), ui::IDOK);
 }
 
 TEST_F(FormTest, SetCurrentBrowseAndHelp) {

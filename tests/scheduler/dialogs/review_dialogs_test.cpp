@@ -246,6 +246,28 @@ TEST_F(DialogTest, ReviewAndLogOpenRightAndBelowTheCentreAndCloseWithEitherKey) 
     EXPECT_EQ(boxes.modalCaptions().back(), "Tarvex Plus Logfile");
 }
 
+TEST_F(DialogTest, TheWindowManagersCloseIsCancel) {
+    writeLog(records(1));
+    auto closedByTheWindowManager = [](ui::DialogWindow& w) {
+        // As the title bar's button or Alt+F4 would: a close event to the widget.
+        dynamic_cast<ui::QtDialogWindow&>(w).widget()->close();
+        EXPECT_TRUE(w.isEnded()) << w.caption();
+        return -1;
+    };
+    CEventReviewDlg review(boxes, loop.clock(), events);
+    CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
+    CCalendarDlg calendar(boxes, loop.clock().now());
+    CSpecialFunctionsDlg special(boxes, ":Exit Windows");
+    boxes.answerModal(closedByTheWindowManager);
+    EXPECT_EQ(review.DoModal(0), ui::IDCANCEL);
+    boxes.answerModal(closedByTheWindowManager);
+    EXPECT_EQ(log.DoModal(0), ui::IDCANCEL);
+    boxes.answerModal(closedByTheWindowManager);
+    EXPECT_EQ(calendar.DoModal(0), ui::IDCANCEL);
+    boxes.answerModal(closedByTheWindowManager);
+    EXPECT_EQ(special.DoModal(0), ui::IDCANCEL);
+}
+
 TEST_F(DialogTest, LogListsOneItemPerEntryFramedByLineLength) {
     writeLog(std::string(399, 'T') + "\r\nfirst\r\n07/10/95\r\n09:00 AM\r\n" + records(1));
     CLogFileDlg log(boxes, &printer, loop.clock(), logPath());
