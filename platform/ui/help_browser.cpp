@@ -13,11 +13,34 @@ namespace {
 
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-// xdg-open knows the desktop's choice; the rest are tried when it is missing or fails.
+// x-www-browser is Debian's choice among the graphical browsers; the rest where it is missing.
 constexpr const char* kKnownBrowsers[] = {
-    "xdg-open", "x-www-browser", "firefox-esr", "firefox", "chromium",    "google-chrome",
-    "epiphany", "falkon",        "konqueror",   "midori",  "qutebrowser",
+    "x-www-browser", "firefox-esr", "firefox",   "chromium", "google-chrome",
+    "epiphany",      "falkon",      "konqueror", "midori",   "qutebrowser",
 };
+
+// Programs that take over a terminal, which a program started from a desktop does not have (or
+// would share with the shell that started it).
+constexpr std::string_view kTerminalPrograms[] = {
+    "www-browser", "sensible-browser",
+    "lynx",        "links",
+    "links2",      "elinks",
+    "w3m",         "vi",
+    "vim",         "nvim",
+    "nano",        "less",
+    "more",        "xdg-open",
+};
+
+bool runsInATerminal(const std::string& program) {
+    const std::size_t slash = program.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(program) : std::string_view(program).substr(slash + 1);
+    for (std::string_view terminal : kTerminalPrograms) {
+        if (name == terminal)
+            return true;
+    }
+    return false;
+}
 
 std::vector<std::string> splitWords(std::string_view text) {
     std::vector<std::string> words;
@@ -67,7 +90,7 @@ std::optional<std::string> findProgram(const std::string& program, const HelpEnv
 std::optional<std::vector<std::string>> commandFor(std::string_view commandText, const std::string& url,
                                                    const HelpEnvironment& environment) {
     std::vector<std::string> words = splitWords(commandText);
-    if (words.empty())
+    if (words.empty() || runsInATerminal(words.front()))
         return std::nullopt;
     std::optional<std::string> program = findProgram(words.front(), environment);
     if (!program)
@@ -120,8 +143,10 @@ std::vector<std::vector<std::string>> browserCommands(const std::string& url,
         for (std::string_view element : splitList(*browser, ':'))
             add(commandFor(element, url, environment));
     }
-    for (const char* known : kKnownBrowsers)
-        add(commandFor(known, url, environment));
+    if (environment.variable("TARVEX_HELP").value_or("") == "browser") {
+        for (const char* known : kKnownBrowsers)
+            add(commandFor(known, url, environment));
+    }
     return commands;
 }
 

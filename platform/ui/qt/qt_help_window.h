@@ -1,4 +1,4 @@
-// The help shown in a browser of the user's, or in a small window of our own when none works.
+// The help in a small window of the program's own, or in a browser of the user's when asked for.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,5 @@
 // The program under a window manager as a desktop user meets it: the title bar's close and
-// Alt+F4, the window manager's offers for fixed-size windows.
+// Alt+F4, the window manager's offers for fixed-size windows, the help.
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -94,6 +96,42 @@ TEST_F(Desktop, TheWindowManagersCloseAsksOnTheFormAndCancelsADialog) {
     ASSERT_TRUE(shows(kFormCaption, 2));
     ASSERT_TRUE(xdotool("key alt+y"));
     EXPECT_TRUE(exited(tarvex)) << "Yes ends it";
+}
+
+TEST_F(Desktop, HelpOpensInTheProgramsOwnWindowAndEscapeClosesIt) {
+    // An xdg-open that would start a terminal program, as it does for HTML without a browser.
+    const fs::path bin = m_base / "bin";
+    const fs::path opened = m_base / "xdg-open-ran";
+    fs::create_directory(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\ntouch '" << opened.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    unsetenv("BROWSER");
+    unsetenv("TARVEX_HELP");
+
+    XSession session(WindowManager::Openbox);
+    ASSERT_TRUE(session.ready());
+    pid_t tarvex = session.startClient(TARVEX_PROGRAM);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(shows(kFormCaption));
+    const std::string form = firstVisibleWindow(kFormCaption);
+    ASSERT_TRUE(xdotool("windowactivate --sync " + form));
+    ASSERT_TRUE(xdotool("key alt+h"));
+    ASSERT_TRUE(shows("Tarvex Plus Help: Contents")) << "the program's own help window";
+    EXPECT_FALSE(fs::exists(opened)) << "xdg-open was not asked";
+    ASSERT_TRUE(xdotool("windowactivate --sync " + firstVisibleWindow("Tarvex Plus Help: Contents")));
+    ASSERT_TRUE(xdotool("key Escape"));
+    EXPECT_TRUE(shows("Tarvex Plus Help: Contents", 0)) << "Escape closes it";
+
+    ASSERT_TRUE(xdotool("windowactivate --sync " + form));
+    ASSERT_TRUE(xdotool("key alt+x"));
+    ASSERT_TRUE(shows(kFormCaption, 2));
+    ASSERT_TRUE(xdotool("key alt+y"));
+    EXPECT_TRUE(exited(tarvex));
 }
 
 } // namespace tarv::test
