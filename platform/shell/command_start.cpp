@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +56,14 @@ bool isAssignment(std::string_view word) {
     return true;
 }
 
-bool isExecutableFile(const std::string& path) {
+// 0 for an executable file; else what an exec of the path would fail with.
+int executableProblem(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOTDIR ? ENOENT : errno;
+    if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0)
+        return EACCES;
+    return 0;
 }
 
 bool canEnter(const std::string& directory) {
@@ -158,28 +165,37 @@ std::optional<ProgramWord> programWord(std::string_view commandLine) {
 }
 
 bool namesProgram(std::string_view word, const std::string& directory) {
+    return programProblem(word, directory) == 0;
+}
+
+int programProblem(std::string_view word, const std::string& directory) {
     if (word.empty())
-        return false;
+        return ENOENT;
     if (isShellWord(word))
-        return true;
+        return 0;
     if (word.find('/') != std::string_view::npos) {
         if (word.front() == '/')
-            return isExecutableFile(std::string(word));
-        return isExecutableFile(files::joinPath(directory, word));
+            return executableProblem(std::string(word));
+        return executableProblem(files::joinPath(directory, word));
     }
     const char* pathVariable = std::getenv("PATH");
     std::string_view path = pathVariable ? pathVariable : kDefaultPath;
     std::size_t start = 0;
+    // As the shell: a file found but not executable is remembered while the search goes on.
+    int problem = ENOENT;
     while (true) {
         std::size_t colon = path.find(':', start);
         std::string_view element =
             path.substr(start, colon == std::string_view::npos ? colon : colon - start);
         // An empty element is the directory the shell runs in.
         std::string searched = element.empty() ? directory : std::string(element);
-        if (isExecutableFile(files::joinPath(searched, word)))
-            return true;
+        const int found = executableProblem(files::joinPath(searched, word));
+        if (found == 0)
+            return 0;
+        if (found == EACCES)
+            problem = EACCES;
         if (colon == std::string_view::npos)
-            return false;
+            return problem;
         start = colon + 1;
     }
 }
@@ -245,18 +261,24 @@ Result<ProcessId> startDetached(const std::vector<std::string>& arguments,
     return known ? static_cast<ProcessId>(program) : ProcessId{0};
 }
 
-std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory,
-                                ProcessId* started) {
+int commandLineProblem(const std::string& commandLine, const std::string& workingDirectory) {
     std::optional<ProgramWord> word = programWord(commandLine);
     if (!word)
-        return kStartFileNotFound;
+        return ENOENT;
+    if (!word->checkable)
+        return 0;
     std::string directory = canEnter(workingDirectory) ? workingDirectory : std::string();
     if (directory.empty()) {
         char current[4096];
         if (getcwd(current, sizeof current))
             directory = current;
     }
-    if (word->checkable && !namesProgram(word->word, directory))
+    return programProblem(word->word, directory);
+}
+
+std::uint32_t startShellCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                ProcessId* started) {
+    if (commandLineProblem(commandLine, workingDirectory) != 0)
         return kStartFileNotFound;
     Result<ProcessId> shell = startDetached({"/bin/sh", "-c", commandLine}, workingDirectory);
     if (!shell)
@@ -264,6 +286,62 @@ std::uint32_t startShellCommand(const std::string& commandLine, const std::strin
     if (started)
         *started = *shell;
     return kStartSucceeded;
+}
+
+Result<ChildProcess> spawnShellCommand(const std::string& commandLine, const std::string& workingDirectory,
+                                       int outputFd) {
+    // posix_spawn shares our memory until the exec instead of copying it as fork does: a start
+    // costs the same however large the form's process has grown.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0)
+        return Error::fromErrno(error, "posix_spawn");
+    if (int error = posix_spawnattr_init(&attributes); error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return Error::fromErrno(error, "posix_spawn");
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    int error = posix_spawnattr_setflags(&attributes,
+                                         POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error == 0)
+        error = posix_spawnattr_setsigmask(&attributes, &none);
+    if (error == 0)
+        error = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (error == 0)
+        error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (error == 0)
+        error = posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    if (error == 0)
+        error = posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+    if (error == 0 && canEnter(workingDirectory))
+        error = posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    // Descriptors of ours (the single-copy lock above all) must not live on in the program.
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t child = 0;
+    if (error == 0) {
+        const char* argv[] = {"/bin/sh", "-c", commandLine.c_str(), nullptr};
+        error = posix_spawn(&child, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return Error::fromErrno(error, "/bin/sh");
+    // The child is not reaped before this, so its pid cannot have been taken by another.
+    // Through syscall: glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
+    files::FileDescriptor pidfd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+    if (pidfd.get() < 0) {
+        // Nothing could ever reap it: it goes before it has done anything.
+        const int openError = errno;
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+        (void)files::retryOnInterrupt([&] { return waitpid(child, nullptr, 0); });
+        return Error::fromErrno(openError, "pidfd_open");
+    }
+    return ChildProcess{static_cast<ProcessId>(child), std::move(pidfd)};
 }
 
 std::vector<std::string> sessionEndArguments(SessionEnd how) {

@@ -1,6 +1,7 @@
 // The shell port: start command lines, find and raise top-level windows, end the session.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +38,36 @@ inline constexpr bool startSucceeded(std::uint32_t result) {
     return result >= 32;
 }
 
+// A start whose program is followed to its end, its output going into a file of its own in
+// outputDirectory (made when missing) rather than into ours.
+struct FollowedStart {
+    std::string commandLine;
+    std::string workingDirectory;
+    std::string outputDirectory;
+};
+
+// What a followed start did.
+struct StartReport {
+    std::uint32_t result = kStartOutOfResources;
+    // The process started, for finding its window; 0 when none or unknown.
+    ProcessId started = 0;
+    // Why it failed, in words ("No such file or directory"); empty on success.
+    std::string failure;
+};
+
+// The end of the first process a followed start made; what that process started in turn is not
+// waited for.
+struct ProgramEnd {
+    // Exactly one of the two.
+    std::optional<int> exitStatus;
+    std::optional<int> signal;
+    std::int64_t durationMs = 0;
+    // The end of what it wrote to standard output and standard error: the last
+    // kProgramOutputTail bytes, which may begin inside a UTF-8 sequence.
+    std::string output;
+};
+inline constexpr std::size_t kProgramOutputTail = 4096 + 3;
+
 enum class SessionEnd { RestartSession, Reboot, Logout };
 
 // The word given to $TARVEX_SESSION_COMMAND: "restart-session", "reboot" or "logout".
@@ -58,6 +89,12 @@ class Shell {
     // thread, in the order asked. This one starts at once and calls done before it returns.
     virtual void startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
                                           Started done);
+    using StartReported = std::function<void(const StartReport& report)>;
+    using ProgramEnded = std::function<void(const ProgramEnd& end)>;
+    // As startCommandInBackground, with why a start failed, and the program followed: ended
+    // runs on the loop's thread once it has ended, after started; never for a failed start.
+    // This one starts as startCommand does and follows nothing.
+    virtual void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended);
     // Visible top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
     // Called once with whether the window became the active one.

@@ -46,7 +46,7 @@ std::unique_ptr<Shell> waylandShell(const SessionFacts& facts, EventLoop& loop) 
     std::fprintf(stderr,
                  "tarvex: running programs are not found or brought forward, each start is a new one: %s\n",
                  why.c_str());
-    return std::make_unique<HeadlessShell>();
+    return std::make_unique<HeadlessShell>(loop);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ std::unique_ptr<Shell> chooseShell(const SessionFacts& facts, EventLoop& loop, b
         shell = X11Shell::connect(loop);
     if (!shell) {
         sayWhatRunsWithoutX(facts, windowsShown);
-        shell = std::make_unique<HeadlessShell>();
+        shell = std::make_unique<HeadlessShell>(loop);
     }
     return shell;
 }

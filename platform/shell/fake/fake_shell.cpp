@@ -16,6 +16,30 @@ std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std:
     return m_startResult;
 }
 
+void FakeShell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) {
+    StartReport report;
+    report.result = startCommand(request.commandLine, request.workingDirectory, &report.started);
+    m_outputDirectories.push_back(request.outputDirectory);
+    if (!startSucceeded(report.result)) {
+        report.started = 0;
+        report.failure = m_startFailure;
+    } else {
+        m_followed[report.started] = std::move(ended);
+    }
+    started(report);
+}
+
+bool FakeShell::endProgram(ProcessId process, const ProgramEnd& end) {
+    auto found = m_followed.find(process);
+    if (found == m_followed.end())
+        return false;
+    ProgramEnded ended = std::move(found->second);
+    m_followed.erase(found);
+    if (ended)
+        ended(end);
+    return true;
+}
+
 std::vector<TopLevelWindow> FakeShell::topLevelWindows() {
     ++m_windowListings;
     std::vector<TopLevelWindow> list;

@@ -26,6 +26,8 @@ class FakeShell final : public Shell {
 
     std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                ProcessId* started = nullptr) override;
+    // Reports at once, as startCommand's result says; the program runs until endProgram.
+    void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
     // Answers at once: true for a window of the desktop.
     void bringForward(ShellWindow window, Activated done) override;
@@ -41,6 +43,13 @@ class FakeShell final : public Shell {
     void setActiveWindow(ShellWindow window) { m_active = window; }
     // Result of every later start; a started command adds no window.
     void setStartResult(std::uint32_t result) { m_startResult = result; }
+    // Why a failed followed start failed; "No such file or directory" unless set.
+    void setStartFailure(std::string failure) { m_startFailure = std::move(failure); }
+    // Ends a followed program; false when no such program is followed.
+    bool endProgram(ProcessId process, const ProgramEnd& end);
+    // Output directories of the followed starts, in order.
+    const std::vector<std::string>& outputDirectories() const { return m_outputDirectories; }
+    std::size_t followedCount() const { return m_followed.size(); }
     // Process of the latest successful start: 1000, 1001 and so on.
     ProcessId lastStartedProcess() const { return m_lastStarted; }
 
@@ -62,6 +71,9 @@ class FakeShell final : public Shell {
     int m_windowListings = 0;
     ShellWindow m_active = 0;
     std::uint32_t m_startResult = kStartSucceeded;
+    std::string m_startFailure = "No such file or directory";
+    std::map<ProcessId, ProgramEnded> m_followed;
+    std::vector<std::string> m_outputDirectories;
     ProcessId m_lastStarted = 0;
     std::vector<Start> m_starts;
     std::vector<ShellWindow> m_broughtForward;

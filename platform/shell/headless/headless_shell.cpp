@@ -18,6 +18,17 @@ void HeadlessShell::bringForward(ShellWindow, Activated done) {
         done(false);
 }
 
+void HeadlessShell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) {
+    m_starts.startFollowed(
+        request,
+        [started = std::move(started)](const StartReport& report) {
+            StartReport unseen = report;
+            unseen.started = 0;
+            started(unseen);
+        },
+        std::move(ended));
+}
+
 bool HeadlessShell::endSession(SessionEnd how) {
     return startDetached(sessionEndArguments(how), std::string()).ok();
 }

@@ -2,12 +2,17 @@
 // a desktop, but no window is seen, so every start is a new one and nothing is brought forward.
 #pragma once
 
+#include "platform/core/event_loop.h"
+#include "platform/shell/background_starts.h"
 #include "platform/shell/shell.h"
 
 namespace tarv {
 
 class HeadlessShell final : public Shell {
   public:
+    // The loop must outlive the shell.
+    explicit HeadlessShell(EventLoop& loop) : m_starts(loop) {}
+
     std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                ProcessId* started = nullptr) override;
     std::vector<TopLevelWindow> topLevelWindows() override { return {}; }
@@ -15,6 +20,10 @@ class HeadlessShell final : public Shell {
     ShellWindow activeWindow() override { return 0; }
     std::optional<ScreenPoint> clientOrigin(ShellWindow) override { return std::nullopt; }
     bool endSession(SessionEnd how) override;
+    void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) override;
+
+  private:
+    BackgroundStarts m_starts;
 };
 
 } // namespace tarv

@@ -107,6 +107,10 @@ void X11Shell::startCommandInBackground(const std::string& commandLine, const st
     m_starts.start(commandLine, workingDirectory, std::move(done));
 }
 
+void X11Shell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) {
+    m_starts.startFollowed(request, std::move(started), std::move(ended));
+}
+
 bool X11Shell::endSession(SessionEnd how) {
     return startDetached(sessionEndArguments(how), std::string()).ok();
 }
