@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +40,21 @@ std::string readTail(int fd) {
     return tail;
 }
 
+constexpr std::string_view kOutputFilePrefix = "run-";
+
 } // namespace
+
+void removeOutputFiles(const std::string& directory) {
+    DIR* listing = opendir(directory.c_str());
+    if (!listing)
+        return;
+    while (dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(kOutputFilePrefix) && name.size() == kOutputFilePrefix.size() + 6)
+            ::unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    closedir(listing);
+}
 
 BackgroundStarts::BackgroundStarts(EventLoop& loop) : m_loop(loop) {}
 
@@ -166,7 +182,7 @@ void BackgroundStarts::startOne(Request& request, Finished& finished) {
     }
     // A file, not a pipe: a program that writes a lot, or outlives us, never blocks on it nor
     // dies of SIGPIPE. Appends land at the end however the file is cut back meanwhile.
-    std::string path = files::joinPath(request.outputDirectory, "run-XXXXXX");
+    std::string path = files::joinPath(request.outputDirectory, std::string(kOutputFilePrefix) + "XXXXXX");
     files::FileDescriptor output(mkostemp(path.data(), O_APPEND | O_CLOEXEC));
     if (output.get() < 0) {
         report.failure = std::strerror(errno);

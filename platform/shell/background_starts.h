@@ -18,6 +18,10 @@
 
 namespace tarv {
 
+// Removes the output files of followed starts left in the directory by a program that ended
+// before reading them.
+void removeOutputFiles(const std::string& directory);
+
 class BackgroundStarts {
   public:
     // A followed program's output file is cut back to its last part once it holds more.

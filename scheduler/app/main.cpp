@@ -2,12 +2,15 @@
 #include "platform/core/data_directory.h"
 #include "platform/core/qt/qt_event_loop.h"
 #include "platform/core/window_messages.h"
+#include "platform/notify/dbus/desktop_notifier.h"
 #include "platform/session/session_probe.h"
+#include "platform/shell/background_starts.h"
 #include "platform/ui/qt/qt_printer.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "scheduler/app/app_context.h"
 #include "scheduler/app/command_line.h"
 #include "scheduler/app/environment_settings.h"
+#include "scheduler/app/event_form.h"
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/shell_choice.h"
 #include "scheduler/app/single_instance.h"
@@ -15,8 +18,11 @@
 #include "scheduler/dialogs/macro_control.h"
 #include "scheduler/dialogs/macro_library.h"
 #include "scheduler/engine/base_data.h"
+#include "scheduler/engine/catch_up.h"
 #include "scheduler/engine/event_actions.h"
 #include "scheduler/engine/event_file.h"
+#include "scheduler/engine/run_reports.h"
+#include "scheduler/history/history_store.h"
 #include "scheduler/resources/icon.h"
 
 #include <QApplication>
@@ -127,6 +133,29 @@ std::uint32_t settingValue(const tarv::NumberSetting& setting) {
     return setting.value;
 }
 
+// The run history; nothing when it cannot be had at all, and the runs go on without it.
+std::unique_ptr<tarv::HistoryStore> openHistory() {
+    tarv::Result<std::unique_ptr<tarv::HistoryStore>> store =
+        tarv::HistoryStore::open(tarv::historyFilePath());
+    if (!store) {
+        std::fprintf(stderr, "tarvex: no run history: %s\n", store.error().message.c_str());
+        return nullptr;
+    }
+    if (!(*store)->movedAside().empty())
+        std::fprintf(stderr,
+                     "tarvex: the run history could not be read; it was moved to %s and a new one begun\n",
+                     (*store)->movedAside().c_str());
+    return std::move(store).value();
+}
+
+// TARVEX_NOTIFY=0 turns the desktop notifications off.
+std::unique_ptr<tarv::Notifier> makeNotifier() {
+    const char* setting = std::getenv("TARVEX_NOTIFY");
+    if (setting && std::strcmp(setting, "0") == 0)
+        return nullptr;
+    return std::make_unique<tarv::DesktopNotifier>();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +209,15 @@ int main(int argc, char** argv) {
     macroControl.setStartedWindowWait(
         settingValue(tarv::windowWaitSetting(std::getenv("TARVEX_WINDOW_WAIT"))));
     tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);
+    std::unique_ptr<tarv::HistoryStore> history = openHistory();
+    std::unique_ptr<tarv::Notifier> notifier = makeNotifier();
+    tarv::RunReports runReports(history.get(), notifier.get(), [](const std::string& line) {
+        std::fprintf(stderr, "tarvex: %s\n", line.c_str());
+    });
+    actions.setReports(&runReports);
+    const std::string outputDirectory = tarv::dataFilePath("run-output");
+    if (!outputDirectory.empty())
+        actions.setOutputDirectory(outputDirectory);
     tarv::EventFile eventFile(tarv::theBaseData);
     eventFile.setMacroFileSaver(&macroFileSave);
 
@@ -188,7 +226,16 @@ int main(int argc, char** argv) {
     services.runner = &actions;
     services.loadAll = [&] { return eventFile.LoadAll(); };
     services.saveAll = [&] { return eventFile.SaveAll(); };
-    services.formOpened = [&](tarv::Hwnd form) { actions.setNotifyWindow(form); };
+    services.formOpened = [&](tarv::Hwnd form) {
+        actions.setNotifyWindow(form);
+        // Only the copy that holds the lock gets here: the files left are of a copy that ended.
+        if (!outputDirectory.empty())
+            tarv::removeOutputFiles(outputDirectory);
+        if (history && tarv::theBaseData.m_pMainForm)
+            tarv::catchUpAtStart(
+                tarv::theBaseData, *history, actions,
+                [](tarv::CEvent& event) { tarv::theBaseData.m_pMainForm->runEvent(event); }, clock.now());
+    };
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
     services.lockPaths = tarv::SingleInstanceLock::defaultPaths();

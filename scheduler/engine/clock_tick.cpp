@@ -158,6 +158,7 @@ void ClockTick::dueCheck(std::time_t now) {
     if (!repeated)
         m_latestWallMinute = minute.wall;
     m_lastCheck = minute;
+    m_runner.minuteChecked(now);
     if (repeated)
         return;
     m_now.SetFromTime(now);

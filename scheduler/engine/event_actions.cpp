@@ -4,6 +4,9 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_log.h"
+#include "scheduler/engine/run_reports.h"
+
+#include <memory>
 
 namespace tarv {
 
@@ -42,12 +45,17 @@ EventActions::EventActions(CBaseData& data, Clock& clock, Shell& shell, EventMac
     : m_data(data), m_clock(clock), m_shell(shell), m_player(player) {}
 
 void EventActions::runEvent(CEvent& event) {
+    HistoryEntry entry = entryFor(event);
     const std::string& command = event.m_strCommand;
     if (!command.empty() && command.front() == ':') {
         std::optional<SessionEnd> how = specialFunction(command);
-        if (!how)
+        if (!how) {
+            report(entry, RunOutcome::Failed, "no special function has this name");
             return;
+        }
         writeLog(event);
+        // Told before the session goes, which may take this program with it.
+        report(entry, RunOutcome::Special);
         m_shell.endSession(*how);
         return;
     }
@@ -57,23 +65,76 @@ void EventActions::runEvent(CEvent& event) {
             continue;
         // The log record waits until the window manager has made the program's window the active
         // one, and the macro plays into that window; a copy, since the event may be gone by then.
-        m_shell.bringForward(window.window, [this, ran = CEvent(event), target = window.window](bool) {
-            writeLog(ran);
-            playMacro(ran, target, 0);
-        });
+        m_shell.bringForward(window.window,
+                             [this, ran = CEvent(event), target = window.window, entry](bool) mutable {
+                                 writeLog(ran);
+                                 report(entry, RunOutcome::Raised);
+                                 playMacro(ran, target, 0);
+                             });
         return;
     }
 
+    if (!m_outputDirectory.empty()) {
+        startFollowed(event, std::move(entry));
+        return;
+    }
     // Many commands can be due in one minute: each starts off the loop's thread, and only a start
     // known to have succeeded is logged. Started programs get their macro before the log record,
     // brought-forward ones after; the player holds it until the started program's window is up.
-    m_shell.startCommandInBackground(command, startDirectory(command),
-                                     [this, ran = CEvent(event)](std::uint32_t result, ProcessId started) {
-                                         if (!startSucceeded(result))
-                                             return;
-                                         playMacro(ran, 0, started);
-                                         writeLog(ran);
-                                     });
+    m_shell.startCommandInBackground(
+        command, startDirectory(command),
+        [this, ran = CEvent(event), entry](std::uint32_t result, ProcessId started) mutable {
+            if (!startSucceeded(result)) {
+                report(entry, RunOutcome::Failed, "the command could not be started");
+                return;
+            }
+            playMacro(ran, 0, started);
+            writeLog(ran);
+            report(entry, RunOutcome::Started);
+        });
+}
+
+void EventActions::startFollowed(const CEvent& event, HistoryEntry entry) {
+    // The entry's id is known once the start has been told; the end comes after that.
+    auto id = std::make_shared<std::int64_t>(0);
+    auto ranEntry = std::make_shared<HistoryEntry>(std::move(entry));
+    m_shell.startFollowed(
+        {event.m_strCommand, startDirectory(event.m_strCommand), m_outputDirectory},
+        [this, ran = CEvent(event), id, ranEntry](const StartReport& started) {
+            if (!startSucceeded(started.result)) {
+                report(*ranEntry, RunOutcome::Failed, started.failure);
+                return;
+            }
+            playMacro(ran, 0, started.started);
+            writeLog(ran);
+            *id = report(*ranEntry, RunOutcome::Started);
+        },
+        [this, id, ranEntry](const ProgramEnd& ended) {
+            if (!m_reports)
+                return;
+            RunEnd end{ended.exitStatus, ended.signal, ended.durationMs, ended.output};
+            m_reports->programEnded(*id, *ranEntry, end);
+        });
+}
+
+HistoryEntry EventActions::entryFor(const CEvent& event) {
+    HistoryEntry entry;
+    entry.title = event.m_strTitle;
+    entry.command = event.m_strCommand;
+    entry.startedAt = m_clock.now();
+    entry.catchUp = m_catchUps.erase(event.m_strTitle) > 0;
+    return entry;
+}
+
+std::int64_t EventActions::report(HistoryEntry& entry, RunOutcome outcome, std::string error) {
+    entry.outcome = outcome;
+    entry.error = std::move(error);
+    return m_reports ? m_reports->runBegan(entry) : 0;
+}
+
+void EventActions::minuteChecked(std::time_t now) {
+    if (m_reports)
+        m_reports->minuteChecked(now);
 }
 
 void EventActions::beginRuns() {

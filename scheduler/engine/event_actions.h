@@ -6,9 +6,11 @@
 #include "platform/core/types.h"
 #include "platform/shell/shell.h"
 #include "scheduler/engine/event_runner.h"
+#include "scheduler/history/run_entry.h"
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@ namespace tarv {
 
 class CBaseData;
 class CEvent;
+class RunReports;
 
 inline constexpr std::string_view kSpecialRestartWindows = ":Restart Windows";
 inline constexpr std::string_view kSpecialRestartComputer = ":Restart Computer";
@@ -72,21 +75,38 @@ class EventActions final : public EventRunner {
     // Tests write the log elsewhere; empty: the data directory's.
     void setLogPath(std::string path) { m_logPath = std::move(path); }
 
-    // The run itself; the clock tick has already held it back while the recorder is busy.
+    // Where every run is told (nullptr: nowhere); it must outlive the actions.
+    void setReports(RunReports* reports) { m_reports = reports; }
+    // Started programs write into files of their runs here, and are followed to their end; empty:
+    // they are not followed and write where tarvex writes.
+    void setOutputDirectory(std::string directory) { m_outputDirectory = std::move(directory); }
+    // The next run of the event of this title makes up for minutes no scheduler saw.
+    void markCatchUp(const std::string& title) { m_catchUps.insert(title); }
+
+    // The run itself; the clock tick has already held it back while the recorder is busy. Every
+    // way of running an event (the due check, the warning window, a run asked for from outside)
+    // comes here through ClockTick::RunEvent, and each leaves one entry in the run history.
     void runEvent(CEvent& event) override;
     void beginRuns() override;
     void endRuns() override;
+    void minuteChecked(std::time_t now) override;
 
   private:
     const std::vector<TopLevelWindow>& windows();
     void writeLog(const CEvent& event);
     void playMacro(const CEvent& event, ShellWindow target, ProcessId started);
+    HistoryEntry entryFor(const CEvent& event);
+    std::int64_t report(HistoryEntry& entry, RunOutcome outcome, std::string error = {});
+    void startFollowed(const CEvent& event, HistoryEntry entry);
 
     CBaseData& m_data;
     Clock& m_clock;
     Shell& m_shell;
     EventMacroPlayer& m_player;
     Hwnd m_notifyWindow = 0;
+    RunReports* m_reports = nullptr;
+    std::string m_outputDirectory;
+    std::set<std::string> m_catchUps;
     std::string m_logPath;
     bool m_inRuns = false;
     std::optional<std::vector<TopLevelWindow>> m_windows;

@@ -1,6 +1,8 @@
 // Carries out a run of an event once the clock tick has decided it may happen now.
 #pragma once
 
+#include <ctime>
+
 namespace tarv {
 
 class CEvent;
@@ -14,6 +16,8 @@ class EventRunner {
     // for them in between, so a runner may look at it once.
     virtual void beginRuns() {}
     virtual void endRuns() {}
+    // The due check has looked at the minute of now (seconds since the epoch).
+    virtual void minuteChecked(std::time_t) {}
 };
 
 } // namespace tarv

@@ -1,0 +1,7 @@
+#include "platform/notify/notifier.h"
+
+namespace tarv {
+
+Notifier::~Notifier() = default;
+
+} // namespace tarv
