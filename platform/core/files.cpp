@@ -30,6 +30,13 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     return retryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
+// With O_NOFOLLOW, ELOOP means the name itself is a link: say so rather than "too many levels".
+Error openFailure(int code, const std::string& path) {
+    if (code == ELOOP)
+        return Error::withMessage(path + ": is a symbolic link, which is not followed", code);
+    return Error::fromErrno(code, path);
+}
+
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -220,9 +227,10 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
 }
 
 Status appendToFile(const std::string& path, std::string_view bytes, mode_t mode) {
-    FileDescriptor fd(openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, mode));
+    FileDescriptor fd(
+        openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode));
     if (fd.get() < 0)
-        return Error::fromErrno(errno, path);
+        return openFailure(errno, path);
     struct stat before {};
     bool sized = ::fstat(fd.get(), &before) == 0;
     Status written = writeAll(fd.get(), bytes.data(), bytes.size());
@@ -341,7 +349,7 @@ Result<FileDescriptor> createForWriting(const std::string& path, mode_t mode) {
 Result<FileDescriptor> lockExclusively(const std::string& path) {
     FileDescriptor fd(openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
     if (fd.get() < 0)
-        return Error::fromErrno(errno, path);
+        return openFailure(errno, path);
     // A blocking flock could wait forever; LOCK_NB answers at once.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return Error::fromErrno(errno, path);

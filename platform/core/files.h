@@ -66,7 +66,8 @@ Result<Replacement> beginReplacement(const std::string& path, mode_t mode = kPri
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 
 // Appends bytes in one piece, creating the file with mode when it is missing. A write that
-// only partly reaches the disk is cut back, so the file never ends in half a record.
+// only partly reaches the disk is cut back, so the file never ends in half a record. A symbolic
+// link in its place is refused (ELOOP) and left as it is.
 Status appendToFile(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 
 // Renames the file to path + suffix (then suffix-2, suffix-3, ...), never replacing a file

@@ -218,6 +218,12 @@ int main(int argc, char** argv) {
     const std::string outputDirectory = tarv::dataFilePath("run-output");
     if (!outputDirectory.empty())
         actions.setOutputDirectory(outputDirectory);
+    // Said once on standard error and as a notification, as a failed run is.
+    actions.setLogFailureReporter([&notifier](const std::string& line) {
+        std::fprintf(stderr, "tarvex: %s\n", line.c_str());
+        if (notifier)
+            notifier->notify({"Tarvex Plus", line});
+    });
     tarv::EventFile eventFile(tarv::theBaseData);
     eventFile.setMacroFileSaver(&macroFileSave);
 

@@ -40,6 +40,7 @@ SingleInstanceLock::~SingleInstanceLock() = default;
 bool SingleInstanceLock::acquire() {
     if (!m_locks.empty())
         return true;
+    m_failure.clear();
     std::vector<files::FileDescriptor> locks;
     for (const std::string& path : m_paths) {
         if (path.empty())
@@ -49,8 +50,9 @@ bool SingleInstanceLock::acquire() {
             locks.push_back(std::move(*lock));
             continue;
         }
-        if (lock.error().code == EWOULDBLOCK)
-            return false;
+        if (lock.error().code != EWOULDBLOCK)
+            m_failure = "cannot take the lock " + lock.error().message;
+        return false;
     }
     m_locks = std::move(locks);
     return true;

@@ -21,13 +21,17 @@ class SingleInstanceLock {
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // False when another holder has any of the locks, and then none is kept. A lock file that
-    // cannot be opened at all does not keep the program from running.
+    // False when another holder has any of the locks, or when any of them cannot be taken at
+    // all (then failure() says which file and why); either way none is kept. An unknown state
+    // counts as held: two copies on one data directory would save over each other's files.
     bool acquire();
+    // Empty after success or when another holder has a lock.
+    const std::string& failure() const { return m_failure; }
 
   private:
     std::vector<std::string> m_paths;
     std::vector<files::FileDescriptor> m_locks;
+    std::string m_failure;
 };
 
 } // namespace tarv

@@ -15,6 +15,12 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
                               std::uintptr_t instance) {
     SingleInstanceLock lock(m_services.lockPaths);
     if (!lock.acquire()) {
+        // A lock that cannot be taken may hide a running copy: nothing is read or written.
+        if (!lock.failure().empty()) {
+            ui::messageBox(m_context.ui, 0, lock.failure() + ".\nTarvex Plus cannot run.", res::kAppTitle.data(),
+                           ui::MB_OK | ui::MB_ICONSTOP);
+            return false;
+        }
         m_bAnotherCopyRunning = true;
         return false;
     }

@@ -155,11 +155,20 @@ const std::vector<TopLevelWindow>& EventActions::windows() {
 }
 
 void EventActions::writeLog(const CEvent& event) {
-    // A run goes on without its record when the log cannot be written, and says nothing: the
-    // record is all that is lost, and a box at every run of a read-only log would be worse.
+    // A run goes on without its record when the log cannot be written. That is said once, not at
+    // every run of a full disk or a read-only log, and again only once a record got through.
     Status written = m_logPath.empty() ? WriteLogRecord(event, m_clock.now())
                                        : WriteLogRecord(event, m_logPath, m_clock.now());
-    (void)written;
+    if (written) {
+        m_logFailing = false;
+        return;
+    }
+    if (m_logFailing)
+        return;
+    m_logFailing = true;
+    if (m_logFailureReporter)
+        m_logFailureReporter("the log record of \"" + event.m_strTitle + "\" was not written (" +
+                             written.error().message + "); this is said again only after a record is written");
 }
 
 void EventActions::playMacro(const CEvent& event, ShellWindow target, ProcessId started) {

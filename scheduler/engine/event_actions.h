@@ -9,6 +9,7 @@
 #include "scheduler/history/run_entry.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -74,6 +75,11 @@ class EventActions final : public EventRunner {
     void setNotifyWindow(Hwnd window) { m_notifyWindow = window; }
     // Tests write the log elsewhere; empty: the data directory's.
     void setLogPath(std::string path) { m_logPath = std::move(path); }
+    // Told when a log record cannot be written: at the first failure, and at the first again
+    // after a record was written.
+    void setLogFailureReporter(std::function<void(const std::string&)> reporter) {
+        m_logFailureReporter = std::move(reporter);
+    }
 
     // Where every run is told (nullptr: nowhere); it must outlive the actions.
     void setReports(RunReports* reports) { m_reports = reports; }
@@ -108,6 +114,8 @@ class EventActions final : public EventRunner {
     std::string m_outputDirectory;
     std::set<std::string> m_catchUps;
     std::string m_logPath;
+    std::function<void(const std::string&)> m_logFailureReporter;
+    bool m_logFailing = false;
     bool m_inRuns = false;
     std::optional<std::vector<TopLevelWindow>> m_windows;
 };

@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -156,6 +158,62 @@ TEST_F(AppTest, ASecondStartShowsNothingAndReadsNothing) {
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_TRUE(boxes.modalCaptions().empty());
     std::filesystem::remove(path);
+}
+
+TEST(SingleInstance, ALockThatCannotBeTakenIsRefusedAndSaysWhy) {
+    ScratchDirectory base;
+    const std::string held = base.file("held.lock");
+    SingleInstanceLock holder(held);
+    ASSERT_TRUE(holder.acquire());
+    std::filesystem::create_directory(base.file("directory.lock"));
+    ASSERT_EQ(symlink(base.file("target").c_str(), base.file("dangling.lock").c_str()), 0);
+    std::ofstream(base.file("target-file")) << "";
+    ASSERT_EQ(symlink(base.file("target-file").c_str(), base.file("link.lock").c_str()), 0);
+    struct Case {
+        std::string path;
+        std::string reason; // empty: held by another, which is no failure
+    } cases[] = {
+        {held, ""},
+        {base.file("dangling.lock"), ": is a symbolic link, which is not followed"},
+        {base.file("link.lock"), ": is a symbolic link, which is not followed"},
+        {base.file("directory.lock"), ": Is a directory"},
+        {base.file("missing/tarvex.lock"), ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        // The good lock first: a refusal must not keep it either.
+        SingleInstanceLock lock(std::vector<std::string>{base.file("good.lock"), c.path});
+        EXPECT_FALSE(lock.acquire()) << c.path;
+        if (c.reason.empty())
+            EXPECT_EQ(lock.failure(), "") << c.path;
+        else
+            EXPECT_EQ(lock.failure(), "cannot take the lock " + c.path + c.reason) << c.path;
+        SingleInstanceLock good(base.file("good.lock"));
+        EXPECT_TRUE(good.acquire()) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(base.file("target"))) << "a link is not followed to create its target";
+    EXPECT_EQ(std::filesystem::file_size(base.file("target-file")), 0u);
+}
+
+TEST_F(AppTest, ALockThatCannotBeTakenRefusesToStartAndSaysWhy) {
+    ScratchDirectory base;
+    const std::string path = base.file("tarvex.lock");
+    ASSERT_EQ(symlink(base.file("elsewhere").c_str(), path.c_str()), 0);
+    int loads = 0;
+    AppServices services;
+    services.recorder = &recorder;
+    services.runner = &runner;
+    services.loadAll = [&] {
+        ++loads;
+        return Status{};
+    };
+    services.lockPaths = {path};
+    CTarvexApp app(context, services);
+    EXPECT_FALSE(app.InitInstance("", ui::ShowCommand::Normal, 0));
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(boxes.boxTexts(),
+              (std::vector<std::string>{"cannot take the lock " + path +
+                                        ": is a symbolic link, which is not followed.\nTarvex Plus cannot run."}));
 }
 
 TEST_F(AppTest, RunsTheFormModallyAfterLoadingAndEndsWithIt) {

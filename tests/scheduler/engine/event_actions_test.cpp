@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tarv::test {
 
 namespace {
@@ -235,6 +237,32 @@ TEST_F(EventActionsTest, SpecialFunctionsAreLoggedBeforeTheSessionEnds) {
     EXPECT_EQ(m_shell.sessionEnds().size(), 3u);
     EXPECT_TRUE(m_shell.starts().empty());
     EXPECT_TRUE(m_player.plays.empty()) << "a special function never plays a macro";
+}
+
+TEST_F(EventActionsTest, ALogThatCannotBeWrittenIsToldOnceUntilARecordGetsThrough) {
+    std::vector<std::string> told;
+    m_actions.setLogFailureReporter([&](const std::string& line) { told.push_back(line); });
+    auto run = [&] {
+        CEvent special = event(":Exit Windows");
+        m_actions.runEvent(special);
+    };
+    // A directory in the log's place: no record can be appended.
+    std::filesystem::create_directory(m_log);
+    run();
+    run();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("the log record of \"Title\" was not written (" + m_log + ": Is a directory)"),
+              std::string::npos)
+        << told[0];
+    std::filesystem::remove(m_log);
+    run();
+    EXPECT_EQ(told.size(), 1u) << "a record written says nothing";
+    std::filesystem::remove(m_log);
+    std::filesystem::create_directory(m_log);
+    run();
+    run();
+    EXPECT_EQ(told.size(), 2u) << "a new failure after a record got through is told again";
+    EXPECT_EQ(m_shell.sessionEnds().size(), 5u) << "the runs go on";
 }
 
 TEST_F(EventActionsTest, OtherColonCommandsDoNothingAtAll) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::test {
 
@@ -117,6 +118,22 @@ TEST_F(EventLogTest, ARecordThatCannotBeWrittenLeavesNoTraceAndSaysWhy) {
     EXPECT_EQ(test::readText(log), before);
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().code, EFBIG);
+}
+
+TEST_F(EventLogTest, ALogThatIsALinkIsReportedAndLeftAlone) {
+    std::string elsewhere = m_directory.file("elsewhere.txt");
+    std::ofstream(elsewhere) << "precious\n";
+    std::string log = m_directory.file("tarvex.log");
+    ASSERT_EQ(symlink(elsewhere.c_str(), log.c_str()), 0);
+    Status written = WriteLogRecord(event("Backup", "x"), log, m_loop.clock().now());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, ELOOP);
+    EXPECT_NE(written.error().message.find(log + ": is a symbolic link"), std::string::npos)
+        << written.error().message;
+    EXPECT_EQ(test::readText(elsewhere), "precious\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(log.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 } // namespace
