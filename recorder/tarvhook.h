@@ -136,8 +136,8 @@ uint32_t MACROCOUNT(uint16_t client);
 /* The macro number of the copy, or 0 when the source slot is empty or no slot can be made. */
 uint16_t COPYMACRO(uint16_t sourceClient, uint16_t sourceMacro, uint16_t destinationClient);
 
-/* Writes the client's store to the file at path: 1 when written in full, else 0 (any old file at
- * path is then left as it was). */
+/* Writes the client's store to the file at path: 1 when written in full, else 0 with errno set
+ * to the reason (any old file at path is then left as it was). */
 uint16_t SAVERECORDFILE(uint16_t client, const char* path);
 /* Reads the file into the client's store, freeing the client's macros first: 1 when read, 0 when
  * the file cannot be opened, is cut short or a block cannot be allocated. */

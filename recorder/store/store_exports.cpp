@@ -6,6 +6,8 @@
 #include "recorder/store/macro_store.h"
 #include "recorder/store/xglobal_memory.h"
 
+#include <cerrno>
+
 using tarv::rec::macroStore;
 using tarv::rec::xglobal;
 
@@ -32,7 +34,12 @@ uint16_t COPYMACRO(uint16_t sourceClient, uint16_t sourceMacro, uint16_t destina
 }
 
 uint16_t SAVERECORDFILE(uint16_t client, const char* path) {
-    return tarv::rec::saveMacroFile(macroStore(), client, path).ok() ? 1 : 0;
+    tarv::Status saved = tarv::rec::saveMacroFile(macroStore(), client, path);
+    if (saved.ok())
+        return 1;
+    // The only way a reason crosses the C interface; a caller tells the user why.
+    errno = saved.error().code ? saved.error().code : EIO;
+    return 0;
 }
 
 uint16_t GETRECORDFILE(uint16_t client, const char* path) {

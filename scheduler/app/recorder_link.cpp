@@ -2,6 +2,8 @@
 
 #include "recorder/tarvhook.h"
 
+#include <cerrno>
+
 namespace tarv {
 
 std::uint16_t TarvhookLink::logOn(std::uint16_t slotCount, Hwnd mainWindow, std::uintptr_t instance) {
@@ -19,8 +21,9 @@ Status TarvhookLink::getRecordFile(std::uint16_t client, const std::string& path
 }
 
 Status TarvhookLink::saveRecordFile(std::uint16_t client, const std::string& path) {
+    errno = 0;
     if (SAVERECORDFILE(client, path.c_str()) == 0)
-        return Error::withMessage(path + ": the recorder library could not write the macro file");
+        return Error::fromErrno(errno ? errno : EIO, path);
     return {};
 }
 

@@ -15,15 +15,24 @@ namespace {
 
 constexpr std::string_view kOpenFailed = "Could not open output file.\nData not saved.";
 constexpr std::string_view kDataNotSaved = ".\nData not saved.";
-constexpr std::string_view kMacrosNotSaved = "Could not write the macro file.\nMacros not saved.";
+constexpr std::string_view kMacrosNotSaved = ".\nMacros not saved.";
 constexpr std::string_view kAsideSuffix = ".damaged";
 // The password file belongs to the dialogs, which the engine does not see; its name is fixed.
 constexpr std::string_view kPasswordFileName = "tarvex.ud2";
 
+// As the event file's message says why: a full disk and a read-only directory call for
+// different fixes.
+std::string macroFileNotice(const Error& error) {
+    std::string text = "Could not write the macro file";
+    if (error.code)
+        text += " (" + std::string(std::strerror(error.code)) + ")";
+    return text + std::string(kMacrosNotSaved);
+}
+
 Error saveFailed(std::string text, const Status& macros) {
     // The macro file was saved first; when that failed too, the user hears of both.
     if (!macros)
-        text += "\n\n" + std::string(kMacrosNotSaved);
+        text += "\n\n" + macroFileNotice(macros.error());
     return Error::withMessage(std::move(text));
 }
 
@@ -147,7 +156,7 @@ Status EventFile::SaveAll() {
                           macros);
     }
     if (!macros)
-        return Error::withMessage(std::string(kMacrosNotSaved));
+        return Error::withMessage(macroFileNotice(macros.error()));
     m_data.m_bModified = 0;
     return {};
 }

@@ -1,6 +1,7 @@
 /* A plain C client of the installed library: proves the header and the exports work from C. */
 #include <tarvhook.h>
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -86,6 +87,8 @@ static void macroFile(const char* path) {
     uint16_t client = RECORDERLOGON(16, 0, 0);
     uint16_t again;
     CHECK(SAVERECORDFILE(client, path) == 1);
+    errno = 0;
+    CHECK(SAVERECORDFILE(client, "/nonexistent/tarvex.tvm") == 0 && errno == ENOENT);
     CHECK(FREEMACROS(client) == 0);
     again = RECORDERLOGON(4, 0, 0);
     CHECK(GETRECORDFILE(again, path) == 1);

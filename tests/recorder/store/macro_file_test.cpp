@@ -188,6 +188,22 @@ TEST_F(MacroFileTest, OldFilesWithTwoByteEntriesAreSavedAs263) {
     EXPECT_EQ(wordAt(saved, 272), 10);
 }
 
+TEST_F(MacroFileTest, TheTableEntryGrowsToFourBytesAtVersion257) {
+    const Bytes one = pattern(10, 1);
+    const Bytes two = pattern(30, 2);
+    for (std::uint16_t version : {0, 255, 256, 257, 258, 263}) {
+        writeFile(makeFile(version, 4, {{1, one}, {3, two}}));
+        const std::uint16_t client = logOn(4);
+        ASSERT_TRUE(loadMacroFile(store, client, path.c_str())) << version;
+        EXPECT_EQ(store.version(client - 1), version);
+        EXPECT_EQ(blockAt(client, 0), Bytes()) << version;
+        EXPECT_EQ(blockAt(client, 1), one) << version;
+        EXPECT_EQ(blockAt(client, 2), Bytes()) << version;
+        EXPECT_EQ(blockAt(client, 3), two) << version;
+        EXPECT_EQ(store.macroCount(client), 2u) << version;
+    }
+}
+
 TEST_F(MacroFileTest, LoadThenSaveReproducesTheFile) {
     Bytes original =
         makeFile(263, 8, {{0, pattern(8, 0)}, {5, pattern(4000, 3)}, {7, pattern(5000, 4)}}, 0x5A);
@@ -337,6 +353,7 @@ TEST_F(MacroFileTest, AFailedWriteReturnsZeroAndKeepsTheOldFile) {
     std::signal(SIGXFSZ, previous);
 
     EXPECT_FALSE(result);
+    EXPECT_EQ(result.error().code, EFBIG);
     EXPECT_EQ(readFile(), old);
     EXPECT_EQ(store.version(0), 0) << "a save that did not happen changes nothing";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 1)

@@ -379,6 +379,10 @@ TEST_F(EventFileTest, AMacroFileThatWasNotWrittenIsReportedAndTriedAgain) {
     Status saved = file.SaveAll();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().message, "Could not write the macro file.\nMacros not saved.");
+    m_saver.result = Error::fromErrno(ENOSPC, "tarvex.tvm");
+    EXPECT_EQ(file.SaveAll().error().message,
+              "Could not write the macro file (No space left on device).\nMacros not saved.")
+        << "the reason, as the event file's message gives it";
     EXPECT_EQ(test::readBytes(file.eventFilePath()), streamOf(data)) << "the events are saved all the same";
     EXPECT_EQ(data.m_bModified, 1) << "the next change saves both again";
 
@@ -389,7 +393,8 @@ TEST_F(EventFileTest, AMacroFileThatWasNotWrittenIsReportedAndTriedAgain) {
     ASSERT_FALSE(neither);
     EXPECT_EQ(
         neither.error().message,
-        "Could not open output file.\nData not saved.\n\nCould not write the macro file.\nMacros not saved.");
+        "Could not open output file.\nData not saved.\n\nCould not write the macro file (No space left on "
+        "device).\nMacros not saved.");
 
     m_saver.result = {};
     EXPECT_TRUE(file.SaveAll());
