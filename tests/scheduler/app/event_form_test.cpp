@@ -202,6 +202,65 @@ TEST_F(FormTest, SaveValidatesInOrderAndAcceptsDay31OfFebruary) {
     EXPECT_EQ(theBaseData.m_events.size(), 1u);
 }
 
+TEST_F(FormTest, SaveRefusesEachFieldJustOutsideItsRangeAndTakesItsBounds) {
+    struct Case {
+        int field;
+        const char* text;
+        const char* refusal; // empty: saved
+    } cases[] = {
+        {IDC_DAY, "0", "Please enter an integer between 1 and 31."},
+        {IDC_DAY, "32", "Please enter an integer between 1 and 31."},
+        {IDC_DAY, "1", ""},
+        {IDC_DAY, "31", ""},
+        {IDC_MONTH, "0", "Please enter an integer between 1 and 12."},
+        {IDC_MONTH, "13", "Please enter an integer between 1 and 12."},
+        {IDC_MONTH, "1", ""},
+        {IDC_MONTH, "12", ""},
+        {IDC_HOUR, "0", "Please enter an integer between 1 and 12."},
+        {IDC_HOUR, "13", "Please enter an integer between 1 and 12."},
+        {IDC_HOUR, "1", ""},
+        {IDC_HOUR, "12", ""},
+        {IDC_MINUTE, "60", "Please enter an integer between 0 and 59."},
+        {IDC_MINUTE, "0", ""},
+        {IDC_MINUTE, "59", ""},
+        {IDC_YEAR, "1972", "Please enter an integer between 1973 and 2037."},
+        {IDC_YEAR, "2038", "Please enter an integer between 1973 and 2037."},
+        {IDC_YEAR, "1973", ""},
+        {IDC_YEAR, "2037", ""},
+    };
+    start();
+    int title = 0;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.field) + " = " + c.text;
+        const std::size_t before = theBaseData.m_events.size();
+        boxes.clearBoxes();
+        w().setText(IDC_TITLE, "Report " + std::to_string(++title));
+        w().setText(IDC_EVENT, "report");
+        w().setText(IDC_HOUR, "10");
+        w().setText(IDC_MINUTE, "30");
+        w().setText(IDC_MONTH, "7");
+        w().setText(IDC_DAY, "10");
+        w().setText(IDC_YEAR, "1995");
+        w().setText(c.field, c.text);
+        w().click(IDC_SAVE);
+        if (*c.refusal) {
+            EXPECT_EQ(boxes.boxTexts(), std::vector<std::string>{c.refusal}) << what;
+            EXPECT_EQ(w().focusedControl(), c.field) << what;
+            EXPECT_EQ(theBaseData.m_events.size(), before) << what;
+            continue;
+        }
+        EXPECT_TRUE(boxes.boxes().empty()) << what;
+        ASSERT_EQ(theBaseData.m_events.size(), before + 1) << what;
+        const CEventTime& time = theBaseData.m_events.back()->m_time;
+        const int saved = c.field == IDC_DAY     ? time.m_nDay
+                          : c.field == IDC_MONTH ? time.m_nMonth
+                          : c.field == IDC_HOUR  ? time.m_nHour
+                          : c.field == IDC_YEAR  ? time.m_nYear
+                                                 : time.m_nMinute;
+        EXPECT_EQ(saved, std::atoi(c.text)) << what;
+    }
+}
+
 TEST_F(FormTest, DeleteAsksAndShowsTheFirstRemainingTitle) {
     addEvent("Mail", "mail-sync");
     addEvent("Backup", "backup");
