@@ -17,8 +17,8 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     if (!lock.acquire()) {
         // A lock that cannot be taken may hide a running copy: nothing is read or written.
         if (!lock.failure().empty()) {
-            ui::messageBox(m_context.ui, 0, lock.failure() + ".\nTarvex Plus cannot run.", res::kAppTitle.data(),
-                           ui::MB_OK | ui::MB_ICONSTOP);
+            ui::messageBox(m_context.ui, 0, lock.failure() + ".\nTarvex Plus cannot run.",
+                           res::kAppTitle.data(), ui::MB_OK | ui::MB_ICONSTOP);
             return false;
         }
         m_bAnotherCopyRunning = true;

@@ -168,7 +168,8 @@ void EventActions::writeLog(const CEvent& event) {
     m_logFailing = true;
     if (m_logFailureReporter)
         m_logFailureReporter("the log record of \"" + event.m_strTitle + "\" was not written (" +
-                             written.error().message + "); this is said again only after a record is written");
+                             written.error().message +
+                             "); this is said again only after a record is written");
 }
 
 void EventActions::playMacro(const CEvent& event, ShellWindow target, ProcessId started) {

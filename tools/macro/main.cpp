@@ -92,22 +92,48 @@ std::string eventFileFor(const Options& options, const std::string& macroFile) {
 }
 
 // The scheduler keeps its macros in memory and writes both files whole at its next change, over
-// whatever was written meanwhile. So its own files are changed only while it does not run, and
-// the lock held until we are done keeps it from starting in between.
-Result<std::unique_ptr<SingleInstanceLock>> keepSchedulerAway(const std::string& macroFile) {
-    std::string dataDirectory = dataDirectoryPath();
-    char* ours = realpath(files::directoryOf(macroFile).c_str(), nullptr);
-    char* its = dataDirectory.empty() ? nullptr : realpath(dataDirectory.c_str(), nullptr);
-    bool same = ours && its && std::strcmp(ours, its) == 0;
-    std::free(ours);
-    std::free(its);
-    if (!same)
-        return std::unique_ptr<SingleInstanceLock>();
-    auto lock = std::make_unique<SingleInstanceLock>();
-    if (!lock->acquire())
-        return Error::withMessage("tarvex is running on " + dataDirectory +
-                                  " and would write over the change; exit it first");
-    return lock;
+// whatever was written meanwhile. So a file is changed only while no scheduler runs on its
+// directory, whatever path names that directory, and the locks held until we are done keep one
+// from starting in between.
+using SchedulerLocks = std::vector<std::unique_ptr<SingleInstanceLock>>;
+
+std::string canonicalDirectory(const std::string& file) {
+    std::string directory = files::directoryOf(file);
+    char* resolved = realpath(directory.c_str(), nullptr);
+    if (!resolved)
+        return directory;
+    std::string canonical = resolved;
+    std::free(resolved);
+    return canonical;
+}
+
+Result<SchedulerLocks> keepSchedulerAway(const std::vector<std::string>& writtenFiles) {
+    const std::string dataDirectory = dataDirectoryPath();
+    const std::string ownDirectory =
+        dataDirectory.empty() ? std::string() : canonicalDirectory(dataDirectory + "/x");
+    std::vector<std::string> done;
+    SchedulerLocks locks;
+    for (const std::string& file : writtenFiles) {
+        const std::string directory = canonicalDirectory(file);
+        // One lock per directory: a second descriptor of the same file would find it held.
+        if (std::find(done.begin(), done.end(), directory) != done.end())
+            continue;
+        done.push_back(directory);
+        const bool own = directory == ownDirectory;
+        // The data directory's copy also holds the lock of its session.
+        auto lock = own ? std::make_unique<SingleInstanceLock>()
+                        : std::make_unique<SingleInstanceLock>(
+                              files::joinPath(files::directoryOf(file), "tarvex.lock"));
+        if (!lock->acquire()) {
+            if (!lock->failure().empty())
+                return Error::withMessage(lock->failure());
+            return Error::withMessage("tarvex is running on " +
+                                      (own ? dataDirectory : files::directoryOf(file)) +
+                                      " and would write over the change; exit it first");
+        }
+        locks.push_back(std::move(lock));
+    }
+    return locks;
 }
 
 void printCompileError(const std::string& file, int firstLine, const std::string& macroText,
@@ -187,7 +213,7 @@ int compile(const Options& options, const std::string& textFile, const std::stri
             const std::string& name) {
     if (macroNumberOf(name))
         return usage("compile needs a name, not a macro number: " + name);
-    Result<std::unique_ptr<SingleInstanceLock>> lock = keepSchedulerAway(file);
+    Result<SchedulerLocks> lock = keepSchedulerAway({file, eventFileFor(options, file)});
     if (!lock)
         return fail(lock.error().message);
     Result<std::string> fileText = readText(textFile);
@@ -251,7 +277,7 @@ int exportMacros(const Options& options, const std::string& file, const std::opt
 }
 
 int importMacros(const Options& options, const std::string& textFile, const std::string& file) {
-    Result<std::unique_ptr<SingleInstanceLock>> lock = keepSchedulerAway(file);
+    Result<SchedulerLocks> lock = keepSchedulerAway({file, eventFileFor(options, file)});
     if (!lock)
         return fail(lock.error().message);
     Result<std::string> fileText = readText(textFile);

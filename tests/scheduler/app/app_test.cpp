@@ -190,7 +190,8 @@ TEST(SingleInstance, ALockThatCannotBeTakenIsRefusedAndSaysWhy) {
         SingleInstanceLock good(base.file("good.lock"));
         EXPECT_TRUE(good.acquire()) << c.path;
     }
-    EXPECT_FALSE(std::filesystem::exists(base.file("target"))) << "a link is not followed to create its target";
+    EXPECT_FALSE(std::filesystem::exists(base.file("target")))
+        << "a link is not followed to create its target";
     EXPECT_EQ(std::filesystem::file_size(base.file("target-file")), 0u);
 }
 
@@ -211,9 +212,10 @@ TEST_F(AppTest, ALockThatCannotBeTakenRefusesToStartAndSaysWhy) {
     EXPECT_FALSE(app.InitInstance("", ui::ShowCommand::Normal, 0));
     EXPECT_EQ(loads, 0);
     EXPECT_TRUE(recorder.calls.empty());
-    EXPECT_EQ(boxes.boxTexts(),
-              (std::vector<std::string>{"cannot take the lock " + path +
-                                        ": is a symbolic link, which is not followed.\nTarvex Plus cannot run."}));
+    EXPECT_EQ(
+        boxes.boxTexts(),
+        (std::vector<std::string>{"cannot take the lock " + path +
+                                  ": is a symbolic link, which is not followed.\nTarvex Plus cannot run."}));
 }
 
 TEST_F(AppTest, RunsTheFormModallyAfterLoadingAndEndsWithIt) {

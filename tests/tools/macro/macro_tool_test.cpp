@@ -195,5 +195,44 @@ TEST_F(MacroToolTest, TheSchedulersOwnFilesAreLeftAloneWhileItRuns) {
     EXPECT_EQ(run("compile " + quoted("hello.txt") + " " + ownFile + " Hello").status, 0);
 }
 
+TEST_F(MacroToolTest, AnyDirectoryARunningSchedulerHoldsIsLeftAloneWhateverNamesIt) {
+    // A scheduler started with TARVEX_DATA_DIR naming "other", while the tool's own is "data".
+    std::filesystem::create_directories(file("other"));
+    std::filesystem::create_directory_symlink(file("other"), file("alias"));
+    std::filesystem::create_directories(file("link-lock"));
+    std::filesystem::create_symlink(file("elsewhere"), file("link-lock") + "/tarvex.lock");
+    writeText(file("hello.txt"), "hi");
+    const std::string hello = quoted("hello.txt");
+    SingleInstanceLock running(file("other") + "/tarvex.lock");
+    ASSERT_TRUE(running.acquire());
+    struct Case {
+        std::string arguments;
+        std::string refusal;
+    } cases[] = {
+        {"compile " + hello + " " + quoted("other/tarvex.tvm") + " Hello",
+         "tarvex is running on " + file("other") + " and would write over the change; exit it first"},
+        {"compile " + hello + " " + quoted("alias/tarvex.tvm") + " Hello",
+         "tarvex is running on " + file("alias") + " and would write over the change; exit it first"},
+        {"--events " + quoted("other/tarvex.bin") + " compile " + hello + " " + quoted("mine.tvm") + " Hello",
+         "tarvex is running on " + file("other") + " and would write over the change; exit it first"},
+        {"import " + hello + " " + quoted("other/tarvex.tvm"),
+         "tarvex is running on " + file("other") + " and would write over the change; exit it first"},
+        {"compile " + hello + " " + quoted("link-lock/tarvex.tvm") + " Hello",
+         "cannot take the lock " + file("link-lock") +
+             "/tarvex.lock: is a symbolic link, which is not followed"},
+    };
+    for (const Case& c : cases) {
+        ToolRun refused = run(c.arguments);
+        EXPECT_EQ(refused.status, 1) << c.arguments;
+        EXPECT_EQ(refused.err, "tarvex-macro: " + c.refusal + "\n") << c.arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("other") + "/tarvex.tvm"));
+    EXPECT_FALSE(std::filesystem::exists(file("other") + "/tarvex.bin"));
+    EXPECT_FALSE(std::filesystem::exists(file("mine.tvm")));
+    EXPECT_FALSE(std::filesystem::exists(file("link-lock") + "/tarvex.tvm"));
+    EXPECT_EQ(run("compile " + hello + " " + quoted("mine.tvm") + " Hello").status, 0)
+        << "a macro file and its event file in one free directory take one lock";
+}
+
 } // namespace
 } // namespace tarv::test
