@@ -246,10 +246,11 @@ class EventConverter {
         item.kind = Item::Kind::Word;
         if (auto mouse = mouseMessageKeyword(record.message)) {
             char text[48];
-            // Unsigned, as the compiler reads them: a minus sign would not compile, and screens
-            // beyond 32767 pixels or left of the first one come back as the same words.
-            int length = std::snprintf(text, sizeof(text), "%-12s %4u %4u", keywordText(*mouse).data(),
-                                       unsigned{record.paramL}, unsigned{record.paramH});
+            // Signed: a position left of or above the first screen reads as one; the compiler
+            // takes either spelling of the same 16 bits.
+            int length = std::snprintf(text, sizeof(text), "%-12s %4d %4d", keywordText(*mouse).data(),
+                                       int{static_cast<std::int16_t>(record.paramL)},
+                                       int{static_cast<std::int16_t>(record.paramH)});
             item.word.set({text, static_cast<std::size_t>(length)});
             item.word.argument = true;
         } else if (record.message == WM_RECORDER_TIMEDPAUSE) {
@@ -419,9 +420,11 @@ class EventConverter {
             m_out.append(' ');
             ++m_column;
         }
+        // A word alone on its line is not moved to the next: the empty line would type Enter.
+        const bool wordsBefore = m_column != 0;
         m_column += word.length;
         bool endsLine = false;
-        if (m_column >= std::size_t{m_lineWidth} + 5) {
+        if (wordsBefore && m_column >= std::size_t{m_lineWidth} + 5) {
             m_out.append("\r\n");
             m_column = word.length;
         } else {

@@ -141,6 +141,19 @@ class Compiler {
         return digits > 0;
     }
 
+    // A mouse coordinate: a number as readNumber reads it, or one with a minus sign for a
+    // position left of or above the first screen; -32768 to 65535, the same 16 bits either way.
+    bool readCoordinate(std::size_t token, std::uint16_t& value) const {
+        const bool negative = m_text[token] == '-';
+        std::uint32_t magnitude = 0;
+        if (!readNumber(negative ? token + 1 : token, magnitude))
+            return false;
+        if (magnitude > (negative ? 32768u : 65535u))
+            return false;
+        value = static_cast<std::uint16_t>(negative ? 0u - magnitude : magnitude);
+        return true;
+    }
+
     // The function-key number: a 16-bit conversion of at most five characters of the token.
     std::uint16_t readFunctionKeyNumber(std::size_t token) const {
         std::size_t at = token;
@@ -312,13 +325,13 @@ class Compiler {
 
     std::optional<CompileResult> mouseWord(std::uint16_t message, std::size_t start, std::size_t end) {
         const std::size_t xToken = skipBlanks(end);
-        std::uint32_t x = 0;
-        std::uint32_t y = 0;
+        std::uint16_t x = 0;
+        std::uint16_t y = 0;
         std::size_t yToken = 0;
-        bool good = readNumber(xToken, x);
+        bool good = readCoordinate(xToken, x);
         if (good) {
             yToken = skipBlanks(tokenEnd(xToken));
-            good = readNumber(yToken, y);
+            good = readCoordinate(yToken, y);
         }
         if (!good) {
             std::size_t wordEnd = start;
@@ -329,9 +342,7 @@ class Compiler {
             return failAt(CompileBadArgument, start, wordEnd);
         }
         m_builder.beginItem();
-        if (CompileCode code = m_builder.mouse(message, static_cast<std::uint16_t>(x),
-                                               static_cast<std::uint16_t>(y), m_delay);
-            code != CompileOk)
+        if (CompileCode code = m_builder.mouse(message, x, y, m_delay); code != CompileOk)
             return fail(code);
         wordDone(yToken);
         return std::nullopt;

@@ -84,9 +84,9 @@ TEST(MacroToText, EventMacroGoldens) {
          "_backspace _escape _pageUp _pageDown _end _left _up _right _down _insert _delete "},
         {"LockAndPauseKeys", Records().keys({0x13, 0x14, 0x90, 0x91}),
          "_UserPause _capsLock _numLock _scrollLock "},
-        {"MouseCoordinatesAsTheCompilerReadsThem", Records().mouse(WM_RBUTTONDOWN, 0xFFFB, 0x8000),
-         "_RbuttonDown 65531 32768\r\n"},
-        {"MouseCoordinatesBelowTheSignBitAsBefore", Records().mouse(WM_RBUTTONDOWN, 0, 0x7FFF),
+        {"MouseCoordinatesSigned", Records().mouse(WM_RBUTTONDOWN, 0xFFFB, 0x8000),
+         "_RbuttonDown   -5 -32768\r\n"},
+        {"MouseCoordinatesBelowTheSignBit", Records().mouse(WM_RBUTTONDOWN, 0, 0x7FFF),
          "_RbuttonDown    0 32767\r\n"},
         {"UnknownMessageIsEmptyWord", Records().key('A').add(0x0300, 0).key('B'), "a~\r\n \r\nb"},
         {"LiteralBlanksAfterLiteral", Records().keys({'A', 0x09, 0x20, 0x0D}), "a\t \r\n"},
@@ -153,6 +153,12 @@ TEST(MacroToText, LineBreaksAtWidthPlusFive) {
     // A mouse word that is broken onto a new line does not end that line.
     EXPECT_EQ(convert(Records().key(kHome).mouse(WM_MOUSEMOVE, 1, 2).key(kHome), kNoTimingLines, 20).text,
               "_home \r\n_mouseMove      1    2 \r\n_home ");
+    // A word that reaches the limit alone stays where it starts: the empty line before it would
+    // type Enter.
+    EXPECT_EQ(convert(Records().pause(46).mouse(WM_LBUTTONDOWN, 0xE5AB, 0xC9E9), kNoTimingLines, 20).text,
+              "_pause 46\r\n_LbuttonDown -6741 -13847\r\n");
+    EXPECT_EQ(convert(Records().mouse(WM_LBUTTONDOWN, 0xE5AB, 0xC9E9).key('A'), kNoTimingLines, 20).text,
+              "_LbuttonDown -6741 -13847\r\na");
 }
 
 TEST(MacroToText, TimingLines) {

@@ -165,6 +165,39 @@ TEST(TextCompiler, CompiledKeysCarryRepeatWordOne) {
     EXPECT_EQ(out.result.block.size, 8u + 2 * 10);
 }
 
+TEST(TextCompiler, MouseCoordinatesTakeAMinusSignWithinSixteenBits) {
+    struct Case {
+        const char* coordinates;
+        const char* records; // empty: refused with the keyword selected
+    } cases[] = {
+        {"-32768 0", "MM32768,0"},
+        {"-32769 0", ""},
+        {"0 -32768", "MM0,32768"},
+        {"0 -32769", ""},
+        {"65535 0", "MM65535,0"},
+        {"65536 0", ""},
+        {"0 65535", "MM0,65535"},
+        {"0 65536", ""},
+        {"-1 -5", "MM65535,65531"},
+        {"-0 7", "MM0,7"},
+        {"- 1 2", ""},
+        {"-x 2", ""},
+        {"--1 2", ""},
+        {"1 -", ""},
+    };
+    for (const Case& c : cases) {
+        Compiled out = compile(std::string("_mouseMove ") + c.coordinates);
+        if (!*c.records) {
+            EXPECT_EQ(out.result.code, CompileBadArgument) << c.coordinates;
+            EXPECT_EQ(out.result.rangeStart, 0u) << c.coordinates;
+            EXPECT_EQ(out.result.rangeEnd, 10u) << c.coordinates;
+            continue;
+        }
+        EXPECT_EQ(out.result.code, CompileOk) << c.coordinates;
+        EXPECT_EQ(describe(out.records, false), c.records) << c.coordinates;
+    }
+}
+
 TEST(TextCompiler, ErrorsAndRanges) {
     struct Case {
         const char* name;
