@@ -4,11 +4,16 @@
 #include "platform/core/types.h"
 #include "recorder/store/macro_block.h"
 #include "recorder/text/language_tables.h"
+#include "recorder/text/record_builder.h"
+#include "recorder/text/text_compiler.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarv::text {
 
@@ -167,8 +172,8 @@ struct Item {
 
 class EventConverter {
   public:
-    EventConverter(TextBlock& out, std::uint32_t threshold, std::uint16_t lineWidth)
-        : m_out(out), m_threshold(threshold), m_lineWidth(lineWidth) {}
+    EventConverter(TextBlock& out, std::uint32_t threshold, std::uint16_t lineWidth, ShiftWords shiftWords)
+        : m_out(out), m_threshold(threshold), m_lineWidth(lineWidth), m_shiftWords(shiftWords) {}
 
     void convert(const std::uint8_t* records, std::size_t count) {
         for (std::size_t index = 0; index < count; ++index) {
@@ -275,11 +280,15 @@ class EventConverter {
         }
     }
 
+    // A Shift press written as its word at once, rather than deferred to what it is held for.
+    bool shiftPressIsWord() const { return m_shiftWords == ShiftWords::Always && !m_shiftHeld; }
+
     bool isTimed(const Item& item) const {
         switch (item.kind) {
         case Item::Kind::Nothing:
-        case Item::Kind::ShiftDown:
             return false;
+        case Item::Kind::ShiftDown:
+            return shiftPressIsWord();
         case Item::Kind::ShiftUp:
             return m_shiftWritten;
         default:
@@ -362,9 +371,11 @@ class EventConverter {
                 m_shiftWritten = false;
                 m_shiftPress = {index, m_clock, record.time, m_ctrlHeld || m_altHeld};
             }
-            m_shiftHeld = true;
-            if (record.message == WM_SYSKEYDOWN)
+            if (shiftPressIsWord() || record.message == WM_SYSKEYDOWN) {
+                m_shiftHeld = true;
                 return writeWord(Word(), timingLine);
+            }
+            m_shiftHeld = true;
             return true;
         case Item::Kind::ShiftUp:
             m_shiftHeld = false;
@@ -497,6 +508,7 @@ class EventConverter {
     TextBlock& m_out;
     const std::uint32_t m_threshold;
     const std::uint16_t m_lineWidth;
+    const ShiftWords m_shiftWords;
     LineState m_lineState = LineState::Start;
     bool m_shiftHeld = false;
     bool m_ctrlHeld = false;
@@ -516,8 +528,39 @@ class EventConverter {
 
 } // namespace
 
+namespace {
+
+// A text block's text, for a trial compilation: the compiler writes into what it reads.
+std::string textOf(std::uint32_t result) {
+    const auto handle = static_cast<MemHandle>(result & 0xFFFF);
+    std::string text(static_cast<const char*>(memLock(handle)));
+    memUnlock(handle);
+    return text;
+}
+
+void freeText(std::uint32_t result) {
+    memFree(static_cast<MemHandle>(result & 0xFFFF));
+}
+
+// Whether the text compiles within the record limit. A trial that fails for want of memory
+// cannot tell, and the text is taken as it is.
+bool compilesWithinLimit(std::uint32_t result) {
+    std::string text = textOf(result);
+    RecordBuilder builder;
+    CompileResult compiled = compileMacroText(text.data(), 0, builder);
+    if (compiled.block.handle)
+        memFree(compiled.block.handle);
+    return compiled.code != CompileTooManyRecords;
+}
+
+std::uint32_t withCutFlag(std::uint32_t result) {
+    return result | (1u << 16);
+}
+
+} // namespace
+
 std::uint32_t macroToText(const std::uint8_t* block, std::size_t size, std::uint32_t timeThreshold,
-                          std::uint16_t lineWidth) {
+                          std::uint16_t lineWidth, ShiftWords shiftWords) {
     TextBlock out;
     if (!out.open()) {
         out.discard();
@@ -540,9 +583,70 @@ std::uint32_t macroToText(const std::uint8_t* block, std::size_t size, std::uint
     const std::size_t available = (size - sizeof(MacroHeader)) / sizeof(MacroRecord);
     if (count > available)
         count = available;
-    EventConverter converter(out, timeThreshold, lineWidth);
+    EventConverter converter(out, timeThreshold, lineWidth, shiftWords);
     converter.convert(block + sizeof(MacroHeader), count);
     return out.close();
+}
+
+std::uint32_t macroToText(const std::uint8_t* block, std::size_t size, std::uint32_t timeThreshold,
+                          std::uint16_t lineWidth) {
+    std::uint32_t result = macroToText(block, size, timeThreshold, lineWidth, ShiftWords::WhereNeeded);
+    MacroHeader header{};
+    if (result == 0 || !block || size < sizeof(MacroHeader))
+        return result;
+    std::memcpy(&header, block, sizeof(header));
+    // No record gives more than four when its text is compiled (a key pressed with a Shift of its
+    // own), and the end lets go of at most three modifiers: a shorter macro always fits.
+    const std::size_t records =
+        std::min<std::size_t>(header.recordCount, (size - sizeof(MacroHeader)) / sizeof(MacroRecord));
+    if (isSpecialMacroKind(header.kind) || records * 4 + 3 <= kMaxCompiledRecords ||
+        compilesWithinLimit(result))
+        return result;
+    freeText(result);
+    result = macroToText(block, size, timeThreshold, lineWidth, ShiftWords::Always);
+    if (result == 0 || compilesWithinLimit(result))
+        return result;
+    freeText(result);
+
+    // Records the compiler does not make (a key held down repeats its press) can still give more
+    // than the limit: the text is cut after the most records whose text fits.
+    std::vector<std::uint8_t> part(block, block + sizeof(MacroHeader) + records * sizeof(MacroRecord));
+    auto textOfFirst = [&](std::size_t first) {
+        MacroHeader shortened = header;
+        shortened.recordCount = static_cast<std::uint16_t>(first);
+        std::memcpy(part.data(), &shortened, sizeof(shortened));
+        return macroToText(part.data(), sizeof(MacroHeader) + first * sizeof(MacroRecord), timeThreshold,
+                           lineWidth, ShiftWords::Always);
+    };
+    // Mostly a recording stopped with a key still down, one record too many: the search starts
+    // at the end and widens its steps from there.
+    std::size_t fits = 0;
+    std::size_t tooMany = records;
+    std::uint32_t fitting = 0;
+    auto keep = [&](std::uint32_t trial) {
+        if (fitting)
+            freeText(fitting);
+        fitting = trial;
+    };
+    for (std::size_t step = 1; tooMany - fits > 1;) {
+        const std::size_t middle = fitting || tooMany <= step ? fits + (tooMany - fits) / 2 : tooMany - step;
+        const std::uint32_t trial = textOfFirst(middle);
+        if (trial == 0) {
+            keep(0);
+            return 0;
+        }
+        if (compilesWithinLimit(trial)) {
+            fits = middle;
+            keep(trial);
+        } else {
+            tooMany = middle;
+            freeText(trial);
+            step *= 2;
+        }
+    }
+    if (!fitting)
+        fitting = textOfFirst(fits);
+    return fitting == 0 ? 0 : withCutFlag(fitting);
 }
 
 } // namespace tarv::text

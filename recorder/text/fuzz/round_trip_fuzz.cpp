@@ -3,7 +3,8 @@
 // lines the gaps are the macro timing's), and a whole-macro form as the same bytes. A typed text
 // need not say where a held Shift goes down and up between shifted characters ("_shiftDown abc"
 // and "ABC" type the same), so the first trip compares with Shift as a state of each press; the
-// converter's own text must then come back as exactly the same records, and give the same text.
+// converter's own text must then come back as exactly the same records, and give the same text;
+// written with Shift words it must come back as the same records too.
 #include "platform/core/memory.h"
 #include "platform/input/input_messages.h"
 #include "platform/input/virtual_keys.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,11 @@ Block compile(std::string text) {
 }
 
 // The text of a block; false when it had to be cut short.
-bool toText(const Block& block, std::string& text, std::uint32_t threshold = kNoTimingLines) {
-    const std::uint32_t result = macroToText(block.bytes.data(), block.bytes.size(), threshold, 100);
+bool toText(const Block& block, std::string& text, std::uint32_t threshold = kNoTimingLines,
+            std::optional<ShiftWords> shiftWords = std::nullopt) {
+    const std::uint32_t result =
+        shiftWords ? macroToText(block.bytes.data(), block.bytes.size(), threshold, 100, *shiftWords)
+                   : macroToText(block.bytes.data(), block.bytes.size(), threshold, 100);
     check(result != 0);
     const auto handle = static_cast<MemHandle>(result & 0xFFFF);
     text = static_cast<const char*>(memLock(handle));
@@ -123,6 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Then the text is the second block's own, which therefore comes back exactly.
         std::string again;
         check(toText(second, again) && again == text);
+        // Written with Shift words, as a text too long for the record limit otherwise is, the
+        // same records come back.
+        std::string withWords;
+        if (toText(second, withWords, kNoTimingLines, ShiftWords::Always)) {
+            const Block fromWords = compile(withWords);
+            check(fromWords.compiled);
+            checkSame(second, fromWords, Shift::AsRecords);
+        }
         // With timing lines, at a threshold the input picks, each gap the text shows is where
         // the compiler puts it: the timed text too is its block's own.
         const auto threshold = static_cast<std::uint32_t>(size * 37 % 1500);

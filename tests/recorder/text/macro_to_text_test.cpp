@@ -242,15 +242,58 @@ TEST(MacroToText, BlockGrowsInStepsOf256) {
 }
 
 TEST(MacroToText, StopsAtTheCeilingAndFlagsTheCut) {
+    // Each mouse word is one record again, so the record limit is not what cuts here.
     Records many;
     for (int i = 0; i < 6549; ++i)
-        many.down(kHome);
+        many.mouse(WM_MOUSEMOVE, 1000, 2000);
     Text out = convert(many);
     EXPECT_TRUE(out.cut);
     EXPECT_EQ(out.blockSize, 32512u);
     EXPECT_LT(out.text.size(), 32512u);
-    EXPECT_EQ(out.text.substr(0, 6), "_home ");
-    EXPECT_EQ(out.text.substr(out.text.size() - 6), "_home ") << "the text ends after a whole word";
+    EXPECT_EQ(out.text.substr(0, 24), "_mouseMove   1000 2000\r\n");
+    EXPECT_EQ(out.text.substr(out.text.size() - 24), "_mouseMove   1000 2000\r\n")
+        << "the text ends after a whole word";
+    EXPECT_EQ(compile(out.text).result.code, CompileOk);
+}
+
+Records shiftHeldOver(int letters) {
+    Records r;
+    r.down(kShift);
+    for (int i = 0; i < letters; ++i)
+        r.key('A');
+    return r.up(kShift);
+}
+
+TEST(MacroToText, TheTextCompilesBackWithinTheRecordLimit) {
+    // A capital typed alone compiles to four records. 1,637 of them under one Shift fit in
+    // 6,548 records, 1,638 would take 6,552: the Shift is then written as words.
+    struct Case {
+        const char* name;
+        Records records;
+        std::string start;
+        bool cut;
+        std::size_t compiledRecords;
+    };
+    Records repeats;
+    for (int i = 0; i < 6549; ++i)
+        repeats.down(kHome);
+    const Case cases[] = {
+        {"CapitalsThatFit", shiftHeldOver(1637), "AAAA", false, 1637 * 4},
+        {"CapitalsThatWouldNot", shiftHeldOver(1638), "_shiftDown  \r\nAAAA", false, 1638 * 2 + 2},
+        {"ThreeThousandUnderShift", shiftHeldOver(3000), "_shiftDown  \r\nAAAA", false, 3000 * 2 + 2},
+        // Held-down repeats each come back as a whole press: only the first 3,274 fit.
+        {"RepeatedPresses", repeats, "_home _home ", true, 3274 * 2},
+    };
+    for (const Case& c : cases) {
+        Text out = convert(c.records);
+        EXPECT_EQ(out.text.substr(0, c.start.size()), c.start) << c.name;
+        EXPECT_EQ(out.cut, c.cut) << c.name;
+        Compiled back = compile(out.text);
+        ASSERT_EQ(back.result.code, CompileOk) << c.name;
+        EXPECT_EQ(back.records.size(), c.compiledRecords) << c.name;
+    }
+    // What fits is written exactly as before: the limit alone changes the text.
+    EXPECT_EQ(convert(shiftHeldOver(3)).text, "AAA");
 }
 
 class MacroToTextMemory : public ::testing::Test {

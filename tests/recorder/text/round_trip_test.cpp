@@ -133,6 +133,40 @@ TEST(TextRoundTrip, RecordedKeysComeBackInOrder) {
     }
 }
 
+// Written with Shift words, as a text too long for the record limit otherwise is, a macro comes
+// back as exactly the same records, and its timed text is its own as the usual text is.
+TEST(TextRoundTrip, ShiftWrittenAsWordsComesBackAsTheSameRecords) {
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 400; ++round) {
+        Records macro = randomMacro(random);
+        const std::uint16_t width = round % 3 == 0 ? 20 : 100;
+        const std::string text = convertWithShift(ShiftWords::Always, macro, kNoTimingLines, width).text;
+        Compiled back = compile(text);
+        ASSERT_EQ(back.result.code, CompileOk) << "round " << round << ": " << text;
+        ASSERT_EQ(eventsOf(back.records), eventsOf(macro.records())) << "round " << round << ": " << text;
+        const Records compiled = fromCompiled(back.records);
+        ASSERT_EQ(convertWithShift(ShiftWords::Always, compiled, kNoTimingLines, width).text, text) << round;
+
+        const std::string timed = convertWithShift(ShiftWords::Always, compiled, 300, width).text;
+        Compiled timedBack = compile(timed);
+        ASSERT_EQ(timedBack.result.code, CompileOk) << "round " << round << ": " << timed;
+        ASSERT_EQ(eventsOf(timedBack.records), eventsOf(back.records)) << "round " << round << ": " << timed;
+        // As with the Shift where needed: a timed pause moves what follows it once, then the
+        // text is its own.
+        const std::string again =
+            convertWithShift(ShiftWords::Always, fromCompiled(timedBack.records), 300, width).text;
+        const bool pauses = std::any_of(back.records.begin(), back.records.end(), [](const MacroRecord& r) {
+            return r.message == WM_RECORDER_TIMEDPAUSE;
+        });
+        if (!pauses) {
+            ASSERT_EQ(again, timed) << "round " << round;
+        }
+        Compiled twice = compile(again);
+        ASSERT_EQ(convertWithShift(ShiftWords::Always, fromCompiled(twice.records), 300, width).text, again)
+            << "round " << round;
+    }
+}
+
 // With Shift as a state of each key-down, mouse record and pause rather than as records of its own:
 // where a held Shift goes down and up between presses changes nothing that is typed.
 struct ShiftedEvent {

@@ -91,6 +91,13 @@ inline Text convert(const Records& records, std::uint32_t threshold = text::kNoT
     return convert(records.block(), threshold, lineWidth);
 }
 
+// The conversion with the Shift written as asked, unchecked against the record limit.
+inline Text convertWithShift(text::ShiftWords shiftWords, const Records& records,
+                             std::uint32_t threshold = text::kNoTimingLines, std::uint16_t lineWidth = 100) {
+    const std::vector<std::uint8_t> block = records.block();
+    return readText(text::macroToText(block.data(), block.size(), threshold, lineWidth, shiftWords));
+}
+
 struct Compiled {
     text::CompileResult result;
     MacroHeader header{};
