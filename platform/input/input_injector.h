@@ -22,8 +22,8 @@ class InputInjector {
     virtual void flush() {}
     // The playback procedure went away: release what the injector still holds down.
     virtual void playbackStopped() {}
-    // How many events it takes at the monotonic time now. An injector that paces its writes
-    // answers 0 and sets resumeAt to when it takes more.
+    // How many events it takes at the monotonic time now, those injected before counted. An
+    // injector that paces its writes answers 0 and sets resumeAt to when it takes more.
     virtual std::size_t room(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) {
         (void)now;
         (void)resumeAt;

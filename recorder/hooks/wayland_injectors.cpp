@@ -2,12 +2,18 @@
 // target_link_libraries lines of this folder's CMakeLists.txt.
 #include "recorder/hooks/wayland_injectors.h"
 
+#include "platform/input/wayland/wlroots_injector.h"
+
 namespace tarv::rec {
 
 std::vector<BackendCandidate<InputInjector>> waylandInjectors(EventLoop& loop, Clock& clock) {
-    (void)loop;
     (void)clock;
-    return {};
+    return {
+        {"the virtual keyboard and pointer of wlroots", wl::offersVirtualKeyboard,
+         [&loop](const SessionFacts& facts) {
+             return wl::openWlrootsInjector(loop, facts.waylandDisplay.c_str());
+         }},
+    };
 }
 
 std::string noWaylandInjectorReason(const SessionFacts& facts, const std::vector<std::string>& failures) {

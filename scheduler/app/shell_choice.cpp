@@ -3,6 +3,7 @@
 #include "scheduler/app/shell_choice.h"
 
 #include "platform/shell/headless/headless_shell.h"
+#include "platform/shell/sway/sway_shell.h"
 #include "platform/shell/x11/x11_shell.h"
 
 #include <cstdio>
@@ -52,8 +53,15 @@ std::unique_ptr<Shell> waylandShell(const SessionFacts& facts, EventLoop& loop) 
 } // namespace
 
 std::vector<BackendCandidate<Shell>> waylandShells(EventLoop& loop) {
-    (void)loop;
-    return {};
+    return {
+        {"sway's IPC", isSwaySession,
+         [&loop](const SessionFacts& facts) -> Result<std::unique_ptr<Shell>> {
+             auto shell = SwayShell::connect(loop, facts.swaySocket);
+             if (!shell)
+                 return shell.error();
+             return std::unique_ptr<Shell>(std::move(*shell));
+         }},
+    };
 }
 
 std::unique_ptr<Shell> chooseShell(const SessionFacts& facts, EventLoop& loop, bool qtOnX11,

@@ -20,7 +20,8 @@ bool isModifierKeysym(xkb_keysym_t keysym) {
 }
 
 bool isModifierKey(std::uint8_t virtualKey) {
-    return virtualKey == VK_SHIFT || virtualKey == VK_CONTROL || virtualKey == VK_MENU || virtualKey == VK_RMENU;
+    return virtualKey == VK_SHIFT || virtualKey == VK_CONTROL || virtualKey == VK_MENU ||
+           virtualKey == VK_RMENU;
 }
 
 xkb_keysym_t firstKeysym(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout,

@@ -2,6 +2,7 @@
 
 #include "platform/core/x11/ewmh.h"
 #include "platform/shell/command_start.h"
+#include "platform/shell/program_file.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -35,21 +36,6 @@ std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply) {
     auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     int count = xcb_get_property_value_length(reply) / 4;
     return std::vector<std::uint32_t>(data, data + count);
-}
-
-std::string readProgramLink(std::uint32_t pid) {
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    char target[4096];
-    ssize_t length = readlink(link.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
-        return {};
-    std::string program(target, static_cast<std::size_t>(length));
-    // A program whose file was updated or removed while it runs is still that program; the
-    // kernel only marks the link.
-    constexpr std::string_view kDeletedMark = " (deleted)";
-    if (program.ends_with(kDeletedMark) && access(program.c_str(), F_OK) != 0)
-        program.resize(program.size() - kDeletedMark.size());
-    return program;
 }
 
 } // namespace
@@ -168,8 +154,7 @@ std::vector<TopLevelWindow> X11Shell::topLevelWindows() {
     std::vector<TopLevelWindow> windows;
     for (auto it = bottomFirst.rbegin(); it != bottomFirst.rend(); ++it) {
         ProcessId process = processOf(*it);
-        windows.push_back(
-            {*it, process ? readProgramLink(static_cast<std::uint32_t>(process)) : std::string(), process});
+        windows.push_back({*it, programFileOf(process), process});
     }
     return windows;
 }
