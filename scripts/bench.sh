@@ -90,7 +90,7 @@ median_ms() {
 
 say "start latency beside cron ($minutes minutes, $copies copies of tarvex)"
 bash "$root/bench/scheduler/app/start_latency.sh" "$tarvex" "$events_tool" "$minutes" "$copies" "$work/latency" \
-    >"$work/latency.txt"
+    "$build/bench/scheduler/app/tarvex_start_floor" >"$work/latency.txt"
 say "tarvex start and memory"
 "$build/bench/scheduler/app/tarvex_start_bench" "$tarvex" "$events_tool" "$runs" 0 1000 10000 >"$work/start.txt"
 say "Save Event and Delete Event"
@@ -100,6 +100,8 @@ gbench input "$build/bench/input/input_playback_bench" '.' --benchmark_repetitio
 say "text, due check and files"
 gbench text "$build/bench/recorder/text/recorder_text_bench" '.'
 gbench due "$build/bench/scheduler/engine/engine_due_check_bench" 'BM_DueCheckTick'
+say "a due minute with 200 runs"
+gbench dueminute "$build/bench/scheduler/engine/engine_due_minute_bench" '.'
 gbench eventfile "$build/bench/scheduler/engine/engine_event_file_bench" '.'
 gbench store "$build/bench/recorder/store/recorder_store_bench" 'BM_MacroFile(Save|Load)'
 
@@ -112,10 +114,13 @@ rows=()
 row() { rows+=("$1|$2|$3|$4|$5"); }
 t_med=$(latency tarvex 3) t_p99=$(latency tarvex 4) t_n=$(latency tarvex 5)
 c_med=$(latency cron 3) c_p99=$(latency cron 4)
-row "command start after its minute, median ($t_n starts)" "≤ 20 ms" "$(fmt "$t_med") ms" "cron $(fmt "$c_med") ms" \
-    "$(ratio "$c_med" "$t_med") faster"
-row "command start after its minute, p99" "≤ 100 ms" "$(fmt "$t_p99") ms" "cron $(fmt "$c_p99") ms" \
-    "$(ratio "$c_p99" "$t_p99") faster"
+f_med=$(latency floor 3) f_p99=$(latency floor 4)
+above() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "nan" || b == "nan" || a == "" || b == "") print "—"; else printf "%+.1f ms on the floor", a - b }'; }
+row "command start after its minute, history on, median ($t_n starts)" "≤ 20 ms; within 1 ms of the floor" \
+    "$(fmt "$t_med") ms" "cron $(fmt "$c_med") ms; floor $(fmt "$f_med") ms" \
+    "$(ratio "$c_med" "$t_med") faster than cron; $(above "$t_med" "$f_med")"
+row "command start after its minute, history on, p99" "≤ 100 ms" "$(fmt "$t_p99") ms" \
+    "cron $(fmt "$c_p99") ms; floor $(fmt "$f_p99") ms" "$(ratio "$c_p99" "$t_p99") faster than cron"
 for n in 0 1000 10000; do
     goal="—"
     [ "$n" = 10000 ] && goal="≤ 300 ms"
@@ -151,6 +156,12 @@ done
 row "MACROTOTEXT, 6,549 records" "≤ 1 ms" "$(fmt "$(median_ms text BM_MACROTOTEXT)" 3) ms" "" ""
 row "TEXTTOMACRO, 5,000 characters" "≤ 0.5 ms" "$(fmt "$(median_ms text BM_TEXTTOMACRO)" 3) ms" "" ""
 row "due check, 100,000 events" "< 5 ms" "$(fmt "$(median_ms due BM_DueCheckTick)" 2) ms" "" ""
+dm=BM_DueMinuteRuns/200/1/iterations:3/manual_time
+dm_off=BM_DueMinuteRuns/200/0/iterations:3/manual_time
+row "a due minute with 200 runs, history on: the last one started and recorded" "within the same second" \
+    "$(fmt "$(median dueminute $dm all_started_ms)") ms" "history off $(fmt "$(median dueminute $dm_off all_started_ms)") ms" ""
+row "that minute's due check on the form's thread, history on" "—" \
+    "$(fmt "$(median dueminute $dm due_check_ms)" 2) ms" "history off $(fmt "$(median dueminute $dm_off due_check_ms)" 2) ms" ""
 row "event file save, 10,000 events" "—" "$(fmt "$(median_ms eventfile BM_EventFileSave/10000)" 2) ms" "" ""
 row "event file load, 10,000 events" "—" "$(fmt "$(median_ms eventfile BM_EventFileLoad/10000)" 2) ms" "" ""
 row "macro file save, 256 macros" "—" "$(fmt "$(median_ms store BM_MacroFileSave/256)" 2) ms" "" ""

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# start_latency.sh TARVEX EVENTS_TOOL MINUTES INSTANCES WORKDIR
+# start_latency.sh TARVEX EVENTS_TOOL MINUTES INSTANCES WORKDIR [FLOOR]
 # How long after its minute begins a command starts: INSTANCES copies of tarvex on $DISPLAY,
 # each started at another phase of the second and each with MINUTES Once events, one for each
-# coming minute, that write `date +%s.%N`; beside them Debian's cron, in the foreground with a
-# private crontab, running the same line every minute. Prints
+# coming minute, that write `date +%s.%N`; each keeps its run history, as tarvex always does.
+# Beside them Debian's cron, in the foreground with a private crontab, running the same line
+# every minute, and the floor of the machine (the FLOOR program, when given: it wakes at each
+# minute with clock_nanosleep and starts the same /bin/sh -c line). Prints
 #   latency tarvex MEDIAN_MS P99_MS SAMPLES
 #   latency cron MEDIAN_MS P99_MS SAMPLES
+#   latency floor MEDIAN_MS P99_MS SAMPLES
 set -euo pipefail
-tarvex="$1" events_tool="$2" minutes="$3" instances="$4" work="$5"
+tarvex="$1" events_tool="$2" minutes="$3" instances="$4" work="$5" floor="${6:-}"
 [ "$minutes" -ge 1 ] && [ "$instances" -ge 1 ]
 mkdir -p "$work"
 pids=()
@@ -40,6 +43,10 @@ unshare --mount --propagation private -- sh -c '
     mount -t tmpfs tarvex-bench /run &&
     exec cron -f' sh "$work/cron.entry" "$work/empty-crontab" &
 cron_pid=$!
+if [ -n "$floor" ]; then
+    "$floor" "date +%s.%N >> $work/floor.txt" "${moments[@]}" &
+    pids+=($!)
+fi
 
 for ((i = 0; i < instances; i++)); do
     mkdir -p "$work/data-$i" "$work/run-$i"
@@ -71,6 +78,7 @@ summary() {
             printf "latency %s %.1f %.1f %d\n", name, median, v[rank], NR
         }'
 }
-touch "$work/tarvex.txt" "$work/cron.txt"
+touch "$work/tarvex.txt" "$work/cron.txt" "$work/floor.txt"
 summary "$work/tarvex.txt" tarvex
 summary "$work/cron.txt" cron
+summary "$work/floor.txt" floor
