@@ -158,11 +158,12 @@ void ClockTick::dueCheck(std::time_t now) {
     if (!repeated)
         m_latestWallMinute = minute.wall;
     m_lastCheck = minute;
+    if (!repeated) {
+        m_now.SetFromTime(now);
+        checkEvents(m_now, now);
+    }
+    // After the runs, which it must not delay: their starts are on their way meanwhile.
     m_runner.minuteChecked(now);
-    if (repeated)
-        return;
-    m_now.SetFromTime(now);
-    checkEvents(m_now, now);
 }
 
 void ClockTick::checkEvents(const CEventTime& now, std::time_t absoluteNow) {
