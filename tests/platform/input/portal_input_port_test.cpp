@@ -1,0 +1,409 @@
+// The input port through the RemoteDesktop portal, against a portal of the test on a private
+// session bus: the session's set-up, refusals, the restore token and what each record sends.
+#include "platform/core/fake/virtual_time.h"
+#include "platform/input/portal/portal_input_port.h"
+#include "platform/input/portal/remote_desktop.h"
+#include "tests/support/fake_remote_desktop_portal.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+
+namespace tarv::test {
+namespace {
+
+using Portal = FakeRemoteDesktopPortal;
+using namespace std::chrono_literals;
+
+EventMsg keyEvent(std::uint16_t message, std::uint8_t virtualKey, std::uint8_t scanCode) {
+    return EventMsg{message, static_cast<std::uint16_t>(virtualKey | (scanCode << 8)), 1, 0};
+}
+
+EventMsg mouseEvent(std::uint16_t message, int x, int y) {
+    return EventMsg{message, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0};
+}
+
+bool isNotify(const Portal::Call& call) {
+    return call.member.rfind("Notify", 0) == 0;
+}
+
+std::vector<Portal::Call> notifications(const Portal& portal) {
+    std::vector<Portal::Call> found;
+    for (const Portal::Call& call : portal.calls()) {
+        if (isNotify(call))
+            found.push_back(call);
+    }
+    return found;
+}
+
+std::string text(const Portal::Call& call) {
+    std::string line = call.member;
+    for (const std::string& argument : call.arguments)
+        line += " " + argument;
+    return line;
+}
+
+std::vector<std::string> notificationTexts(const Portal& portal) {
+    std::vector<std::string> lines;
+    for (const Portal::Call& call : notifications(portal))
+        lines.push_back(text(call));
+    return lines;
+}
+
+std::optional<Portal::Call> lastCall(const Portal& portal, const std::string& member) {
+    std::optional<Portal::Call> found;
+    for (const Portal::Call& call : portal.calls()) {
+        if (call.member == member)
+            found = call;
+    }
+    return found;
+}
+
+int count(const std::vector<std::string>& members, const std::string& member) {
+    return static_cast<int>(std::count(members.begin(), members.end(), member));
+}
+
+class PortalInputPortTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<InputPortBase> open(portal::KeyLookup keys = {},
+                                        std::chrono::milliseconds consentWait = 10s) {
+        portal::PortalSettings settings;
+        settings.tokenPath = tokenPath();
+        settings.consentWait = consentWait;
+        settings.keys = std::move(keys);
+        settings.say = [this](const std::string& line) { m_said.push_back(line); };
+        auto port = portal::openPortalInputPort(m_loop, m_loop.clock(), std::move(settings));
+        EXPECT_TRUE(port.ok()) << (port.ok() ? "" : port.error().message);
+        return port.ok() ? std::move(port.value()) : nullptr;
+    }
+
+    // Plays the events, all due at once, and waits until the portal has as many notifications as
+    // it is to have then.
+    void play(InputPortBase& port, const std::vector<EventMsg>& events, const Portal& portal,
+              std::size_t notificationsAfter) {
+        std::size_t next = 0;
+        HookHandle hook = 0;
+        hook = port.installJournalPlaybackHook([&](int code, WParam, EventMsg* event) -> LResult {
+            if (code == HC_GETNEXT)
+                *event = events[next];
+            if (code == HC_SKIP && ++next == events.size())
+                port.removeHook(hook);
+            return 0;
+        });
+        m_loop.pump();
+        EXPECT_FALSE(port.playbackHookInstalled());
+        EXPECT_TRUE(waitFor([&] { return notifications(portal).size() >= notificationsAfter; }))
+            << notifications(portal).size() << " notifications";
+        EXPECT_EQ(notifications(portal).size(), notificationsAfter);
+    }
+
+    std::string tokenPath() const { return m_scratch.file("data/remote-desktop.token"); }
+
+    ScratchDirectory m_scratch;
+    fake::VirtualEventLoop m_loop;
+    std::vector<std::string> m_said;
+};
+
+const std::vector<EventMsg> kTypeA = {keyEvent(WM_KEYDOWN, 'A', 30), keyEvent(WM_KEYUP, 'A', 30)};
+
+TEST_F(PortalInputPortTest, TheSessionIsSetUpOnceAtTheFirstPlayThenKeysGoInOrder) {
+    Portal portal({});
+    ASSERT_TRUE(portal.ready());
+    auto port = open();
+    ASSERT_TRUE(port);
+    EXPECT_TRUE(portal.calls().empty()) << "no dialog before a macro plays";
+    play(*port, kTypeA, portal, 2);
+    play(*port, {keyEvent(WM_KEYDOWN, 'B', 48), keyEvent(WM_KEYUP, 'B', 48)}, portal, 4);
+
+    const std::vector<std::string> members = portal.members();
+    ASSERT_GE(members.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(members.begin(), members.begin() + 3),
+              (std::vector<std::string>{"CreateSession", "SelectDevices", "Start"}));
+    EXPECT_EQ(count(members, "Start"), 1);
+    EXPECT_EQ(notificationTexts(portal),
+              (std::vector<std::string>{"NotifyKeyboardKeycode 30 1", "NotifyKeyboardKeycode 30 0",
+                                        "NotifyKeyboardKeycode 48 1", "NotifyKeyboardKeycode 48 0"}));
+    const Portal::Call create = *lastCall(portal, "CreateSession");
+    EXPECT_FALSE(create.options.at("handle_token").empty());
+    EXPECT_FALSE(create.options.at("session_handle_token").empty());
+    const Portal::Call select = *lastCall(portal, "SelectDevices");
+    EXPECT_EQ(select.options.at("types"), "3");
+    EXPECT_EQ(select.arguments.at(0), lastCall(portal, "Start")->arguments.at(0)) << "one session throughout";
+    EXPECT_TRUE(m_said.empty());
+    port.reset();
+    EXPECT_TRUE(waitFor([&] { return lastCall(portal, "Close").has_value(); }))
+        << "the session ends with the port";
+}
+
+// A token brings the consent back from portal version 2 on; each Start spends it and hands out
+// the next one, which replaces it in a file for the owner alone.
+TEST_F(PortalInputPortTest, TheRestoreTokenIsOfferedKeptPrivateAndReplacedAtEveryStart) {
+    const std::string longest(4096, 't');
+    const std::string tooLong(4097, 't');
+    struct Case {
+        const char* name;
+        std::uint32_t version;
+        std::optional<std::string> before; // the file's content; none: no file
+        bool handsOutTokens;
+        std::optional<std::string> offered; // the restore_token option; none: not sent
+        bool persists;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {"version 1 neither offers nor keeps", 1, "old\n", true, std::nullopt, false, "old\n"},
+        {"version 2 without a file", 2, std::nullopt, true, std::nullopt, true, "token-1\n"},
+        {"version 2 offers the kept token", 2, "old\n", true, "old", true, "token-1\n"},
+        {"a later version as version 2", 3, "old\n", true, "old", true, "token-1\n"},
+        {"a spent token with none to follow", 2, "old\n", false, "old", true, std::nullopt},
+        {"control characters are no token", 2,
+         "a\x01"
+         "b\n",
+         true, std::nullopt, true, "token-1\n"},
+        {"the longest token", 2, longest + "\n", true, longest, true, "token-1\n"},
+        {"a file longer than a token", 2, tooLong + "\n", true, std::nullopt, true, "token-1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_scratch.file("data"));
+        if (c.before) {
+            std::filesystem::create_directories(m_scratch.file("data"));
+            writeBytes(tokenPath(), std::vector<std::uint8_t>(c.before->begin(), c.before->end()));
+        }
+        Portal::Behaviour behaviour;
+        behaviour.version = c.version;
+        behaviour.handsOutTokens = c.handsOutTokens;
+        Portal portal(behaviour);
+        ASSERT_TRUE(portal.ready());
+        auto port = open();
+        ASSERT_TRUE(port);
+        play(*port, kTypeA, portal, 2);
+        const Portal::Call select = *lastCall(portal, "SelectDevices");
+        const auto offered = select.options.find("restore_token");
+        EXPECT_EQ(offered != select.options.end() ? std::optional<std::string>(offered->second)
+                                                  : std::nullopt,
+                  c.offered);
+        EXPECT_EQ(select.options.count("persist_mode") ? select.options.at("persist_mode") : "",
+                  c.persists ? "2" : "");
+        const bool exists = std::filesystem::exists(tokenPath());
+        EXPECT_EQ(exists ? std::optional<std::string>(readText(tokenPath())) : std::nullopt, c.after);
+        if (exists && c.after && c.version >= 2) {
+            struct stat status {};
+            ASSERT_EQ(stat(tokenPath().c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600u);
+        }
+        EXPECT_TRUE(m_said.empty());
+    }
+}
+
+TEST_F(PortalInputPortTest, TheNextProgramRunOffersTheTokenTheLastStartHandedOut) {
+    Portal::Behaviour behaviour;
+    behaviour.version = 2;
+    Portal portal(behaviour);
+    ASSERT_TRUE(portal.ready());
+    for (int run = 1; run <= 3; ++run) {
+        auto port = open();
+        ASSERT_TRUE(port);
+        play(*port, kTypeA, portal, 2u * run);
+        const Portal::Call select = *lastCall(portal, "SelectDevices");
+        EXPECT_EQ(select.options.count("restore_token") ? select.options.at("restore_token") : "",
+                  run == 1 ? "" : "token-" + std::to_string(run - 1));
+        EXPECT_EQ(readText(tokenPath()), "token-" + std::to_string(run) + "\n");
+    }
+}
+
+TEST_F(PortalInputPortTest, ARefusalIsSaidOnceDropsThePlayAndIsAskedAgainAtTheNextPlay) {
+    struct Case {
+        const char* name;
+        std::uint32_t createSession, selectDevices, start;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no session", 2, 0, 0, "refused a remote desktop session"},
+        {"no devices", 0, 2, 0, "refused the keyboard and pointer"},
+        {"the user said no", 0, 0, 1, "the user did not allow"},
+        {"the desktop failed", 0, 0, 2, "could not start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_said.clear();
+        Portal::Behaviour refusing;
+        refusing.createSession = c.createSession;
+        refusing.selectDevices = c.selectDevices;
+        refusing.start = c.start;
+        Portal portal(refusing);
+        ASSERT_TRUE(portal.ready());
+        auto port = open();
+        ASSERT_TRUE(port);
+        play(*port, {kTypeA[0], kTypeA[1], kTypeA[0], kTypeA[1]}, portal, 0);
+        ASSERT_EQ(m_said.size(), 1u);
+        EXPECT_NE(m_said[0].find(c.said), std::string::npos) << m_said[0];
+        const int createsBefore = count(portal.members(), "CreateSession");
+        EXPECT_EQ(createsBefore, 1) << "asked once in one play";
+
+        portal.setBehaviour({});
+        play(*port, kTypeA, portal, 2);
+        // The dropped play sent nothing: the only keys follow the second set-up.
+        const std::vector<std::string> members = portal.members();
+        EXPECT_EQ(count(members, "CreateSession"), 2);
+        const auto start = std::find(members.rbegin(), members.rend(), "Start");
+        EXPECT_EQ(std::distance(members.rbegin(), start), 2) << "both keys after the last Start";
+    }
+}
+
+TEST_F(PortalInputPortTest, AConsentNeverGivenRunsOutAndTakesItsDialogAway) {
+    Portal::Behaviour hanging;
+    hanging.startHangs = true;
+    Portal portal(hanging);
+    ASSERT_TRUE(portal.ready());
+    auto port = open({}, 300ms);
+    ASSERT_TRUE(port);
+    play(*port, kTypeA, portal, 0);
+    ASSERT_EQ(m_said.size(), 1u);
+    EXPECT_NE(m_said[0].find("did not answer Start"), std::string::npos) << m_said[0];
+    EXPECT_TRUE(waitFor([&] { return lastCall(portal, "Request.Close").has_value(); }));
+}
+
+TEST_F(PortalInputPortTest, KeysGoByTheKeymapThenByScanCodeThenByKeysym) {
+    struct Case {
+        const char* name;
+        std::optional<int> keymapAnswer; // none: no lookup given
+        bool lookupAnswers;
+        std::uint8_t virtualKey, scanCode;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"a recorded key by its scan code", std::nullopt, false, 'A', 30, "NotifyKeyboardKeycode 30"},
+        {"a compiled key by its keysym", std::nullopt, false, 'A', 0, "NotifyKeyboardKeysym 97"},
+        {"the keymap's key first", 38, true, 'A', 30, "NotifyKeyboardKeycode 38"},
+        {"no key in the keymap: the keysym", std::nullopt, true, 'A', 30, "NotifyKeyboardKeysym 97"},
+        {"a digit by keysym", std::nullopt, true, '7', 0, "NotifyKeyboardKeysym 55"},
+    };
+    Portal portal({});
+    ASSERT_TRUE(portal.ready());
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        portal::KeyLookup lookup;
+        if (c.lookupAnswers)
+            lookup = [&c](std::uint8_t, std::uint8_t) { return c.keymapAnswer; };
+        auto port = open(lookup);
+        ASSERT_TRUE(port);
+        play(*port,
+             {keyEvent(WM_KEYDOWN, c.virtualKey, c.scanCode), keyEvent(WM_KEYUP, c.virtualKey, c.scanCode)},
+             portal, sent + 2);
+        const std::vector<std::string> lines = notificationTexts(portal);
+        EXPECT_EQ(lines[sent], std::string(c.sent) + " 1");
+        EXPECT_EQ(lines[sent + 1], std::string(c.sent) + " 0");
+        sent += 2;
+    }
+}
+
+TEST_F(PortalInputPortTest, AReleaseGoesToTheKeyItsPressWentToWhateverTheKeymapSaysSince) {
+    Portal portal({});
+    ASSERT_TRUE(portal.ready());
+    int asked = 0;
+    auto port = open([&asked](std::uint8_t, std::uint8_t) -> std::optional<int> {
+        return ++asked == 1 ? std::optional<int>(38) : std::nullopt;
+    });
+    ASSERT_TRUE(port);
+    play(*port, kTypeA, portal, 2);
+    EXPECT_EQ(notificationTexts(portal),
+              (std::vector<std::string>{"NotifyKeyboardKeycode 38 1", "NotifyKeyboardKeycode 38 0"}));
+}
+
+// Without a screen-cast stream the portal moves the pointer only by steps: each play starts in the
+// corner, where the steps count from.
+TEST_F(PortalInputPortTest, MouseRecordsMoveFromTheCornerByStepsAndPressEvdevButtons) {
+    Portal portal({});
+    ASSERT_TRUE(portal.ready());
+    auto port = open();
+    ASSERT_TRUE(port);
+    const std::vector<EventMsg> clicks = {
+        mouseEvent(WM_MOUSEMOVE, 100, 50),  mouseEvent(WM_LBUTTONDOWN, 100, 50),
+        mouseEvent(WM_LBUTTONUP, 110, 60),  mouseEvent(WM_RBUTTONDOWN, 110, 60),
+        mouseEvent(WM_RBUTTONUP, 110, 60),  mouseEvent(WM_MBUTTONDOWN, 5, 6),
+        mouseEvent(WM_LBUTTONDBLCLK, 5, 6), mouseEvent(WM_MBUTTONUP, 5, 6),
+    };
+    const std::vector<std::string> expected = {
+        "NotifyPointerMotion -100000 -100000", "NotifyPointerMotion 100 50",   "NotifyPointerButton 272 1",
+        "NotifyPointerMotion 10 10",           "NotifyPointerButton 272 0",    "NotifyPointerButton 273 1",
+        "NotifyPointerButton 273 0",           "NotifyPointerMotion -105 -54", "NotifyPointerButton 274 1",
+        "NotifyPointerButton 274 0",
+    };
+    play(*port, clicks, portal, expected.size());
+    EXPECT_EQ(notificationTexts(portal), expected);
+    play(*port, {mouseEvent(WM_MOUSEMOVE, 7, 8)}, portal, expected.size() + 2);
+    const std::vector<std::string> lines = notificationTexts(portal);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"NotifyPointerMotion -100000 -100000", "NotifyPointerMotion 7 8"}));
+}
+
+TEST_F(PortalInputPortTest, AKeyboardOnlyGrantTypesAndSaysOnceThatTheMouseIsLeftOut) {
+    Portal::Behaviour keyboardOnly;
+    keyboardOnly.grantedDevices = portal::kKeyboardDevice;
+    Portal portal(keyboardOnly);
+    ASSERT_TRUE(portal.ready());
+    auto port = open();
+    ASSERT_TRUE(port);
+    play(*port, {mouseEvent(WM_MOUSEMOVE, 1, 2), kTypeA[0], mouseEvent(WM_LBUTTONDOWN, 1, 2), kTypeA[1]},
+         portal, 2);
+    EXPECT_EQ(notificationTexts(portal),
+              (std::vector<std::string>{"NotifyKeyboardKeycode 30 1", "NotifyKeyboardKeycode 30 0"}));
+    ASSERT_EQ(m_said.size(), 1u);
+    EXPECT_NE(m_said[0].find("keyboard only"), std::string::npos) << m_said[0];
+}
+
+// Waits on a connection of its own for the portal's Closed signal, which the bus hands to every
+// subscriber together: once it is here, it is on its way to the port too.
+bool waitForClosedSignal(Portal& portal) {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0)
+        return false;
+    std::unique_ptr<sd_bus, decltype(&sd_bus_flush_close_unref)> bus(raw, &sd_bus_flush_close_unref);
+    bool closed = false;
+    sd_bus_match_signal(
+        bus.get(), nullptr, nullptr, nullptr, "org.freedesktop.portal.Session", "Closed",
+        [](sd_bus_message*, void* userdata, sd_bus_error*) {
+            *static_cast<bool*>(userdata) = true;
+            return 0;
+        },
+        &closed);
+    sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "GetId", nullptr, nullptr, ""); // the match is in place
+    portal.closeSessions();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!closed && std::chrono::steady_clock::now() < end) {
+        if (sd_bus_process(bus.get(), nullptr) > 0)
+            continue;
+        sd_bus_wait(bus.get(), 100000);
+    }
+    return closed;
+}
+
+TEST_F(PortalInputPortTest, ASessionTheDesktopEndedIsSetUpAgainAtTheNextKey) {
+    Portal portal({});
+    ASSERT_TRUE(portal.ready());
+    auto port = open();
+    ASSERT_TRUE(port);
+    play(*port, kTypeA, portal, 2);
+    ASSERT_TRUE(waitForClosedSignal(portal));
+    play(*port, kTypeA, portal, 4);
+    EXPECT_EQ(count(portal.members(), "CreateSession"), 2);
+    EXPECT_EQ(count(portal.members(), "Start"), 2);
+    ASSERT_EQ(m_said.size(), 1u);
+    EXPECT_NE(m_said[0].find("ended the remote control session"), std::string::npos) << m_said[0];
+}
+
+TEST_F(PortalInputPortTest, WithoutARemoteDesktopPortalOnTheBusThereIsNoPort) {
+    auto port = portal::openPortalInputPort(m_loop, m_loop.clock(), {});
+    ASSERT_FALSE(port.ok());
+    EXPECT_NE(port.error().message.find("no remote desktop"), std::string::npos) << port.error().message;
+}
+
+} // namespace
+} // namespace tarv::test
