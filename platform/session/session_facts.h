@@ -16,7 +16,7 @@ struct SessionFacts {
     // The compositor answered on waylandDisplay, and the interfaces of the globals it offers.
     bool waylandAnswered = false;
     std::vector<std::string> waylandGlobals;
-    // The names on the session bus; empty when there is no bus.
+    // The names on the session bus, those it starts on demand too; empty when there is no bus.
     std::vector<std::string> busNames;
 
     bool offersGlobal(std::string_view interface) const;

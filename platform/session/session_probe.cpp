@@ -20,13 +20,18 @@ std::vector<std::string> sessionBusNames() {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0)
         return names;
+    // A service the bus starts on demand (the desktop portal, as a rule) is there for a program
+    // as much as one that runs.
     char** list = nullptr;
-    if (sd_bus_list_names(bus, &list, nullptr) >= 0 && list) {
-        for (char** name = list; *name; ++name) {
-            names.emplace_back(*name);
-            std::free(*name);
+    char** activatable = nullptr;
+    if (sd_bus_list_names(bus, &list, &activatable) >= 0) {
+        for (char** found : {list, activatable}) {
+            for (char** name = found; name && *name; ++name) {
+                names.emplace_back(*name);
+                std::free(*name);
+            }
+            std::free(found);
         }
-        std::free(list);
     }
     sd_bus_flush_close_unref(bus);
     return names;

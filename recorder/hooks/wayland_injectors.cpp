@@ -2,6 +2,7 @@
 // target_link_libraries lines of this folder's CMakeLists.txt.
 #include "recorder/hooks/wayland_injectors.h"
 
+#include "platform/input/portal/portal_injector.h"
 #include "platform/input/wayland/wlroots_injector.h"
 
 namespace tarv::rec {
@@ -13,6 +14,12 @@ std::vector<BackendCandidate<InputInjector>> waylandInjectors(EventLoop& loop, C
          [&loop](const SessionFacts& facts) {
              return wl::openWlrootsInjector(loop, facts.waylandDisplay.c_str());
          }},
+        // GNOME and KDE: the desktop asks the user once, then plays what the portal sends.
+        {"the desktop portal's RemoteDesktop",
+         [](const SessionFacts& facts) {
+             return facts.waylandAnswered && facts.hasBusName("org.freedesktop.portal.Desktop");
+         },
+         [](const SessionFacts&) { return portal::openDesktopPortalInjector(); }},
     };
 }
 

@@ -1,7 +1,8 @@
 // The input port through the RemoteDesktop portal, against a portal of the test on a private
 // session bus: the session's set-up, refusals, the restore token and what each record sends.
 #include "platform/core/fake/virtual_time.h"
-#include "platform/input/portal/portal_input_port.h"
+#include "platform/input/injecting_input_port.h"
+#include "platform/input/portal/portal_injector.h"
 #include "platform/input/portal/remote_desktop.h"
 #include "tests/support/fake_remote_desktop_portal.h"
 #include "tests/support/scratch_directory.h"
@@ -70,16 +71,24 @@ int count(const std::vector<std::string>& members, const std::string& member) {
 
 class PortalInputPortTest : public ::testing::Test {
   protected:
-    std::unique_ptr<InputPortBase> open(portal::KeyLookup keys = {},
+    // Keys go by the layout's keymap, or without one by scan code and keysym.
+    std::unique_ptr<InputPortBase> open(const char* layout = nullptr,
                                         std::chrono::milliseconds consentWait = 10s) {
         portal::PortalSettings settings;
         settings.tokenPath = tokenPath();
         settings.consentWait = consentWait;
-        settings.keys = std::move(keys);
+        if (layout) {
+            auto keymap = xkb::Keymap::fromNames({layout, "", ""});
+            EXPECT_TRUE(keymap.ok());
+            if (keymap.ok())
+                settings.keymap = std::move(keymap.value());
+        }
         settings.say = [this](const std::string& line) { m_said.push_back(line); };
-        auto port = portal::openPortalInputPort(m_loop, m_loop.clock(), std::move(settings));
-        EXPECT_TRUE(port.ok()) << (port.ok() ? "" : port.error().message);
-        return port.ok() ? std::move(port.value()) : nullptr;
+        auto injector = portal::openPortalInjector(std::move(settings));
+        EXPECT_TRUE(injector.ok()) << (injector.ok() ? "" : injector.error().message);
+        if (!injector.ok())
+            return nullptr;
+        return std::make_unique<InjectingInputPort>(m_loop, m_loop.clock(), std::move(injector.value()));
     }
 
     // Plays the events, all due at once, and waits until the portal has as many notifications as
@@ -260,7 +269,7 @@ TEST_F(PortalInputPortTest, AConsentNeverGivenRunsOutAndTakesItsDialogAway) {
     hanging.startHangs = true;
     Portal portal(hanging);
     ASSERT_TRUE(portal.ready());
-    auto port = open({}, 300ms);
+    auto port = open(nullptr, 300ms);
     ASSERT_TRUE(port);
     play(*port, kTypeA, portal, 0);
     ASSERT_EQ(m_said.size(), 1u);
@@ -268,52 +277,71 @@ TEST_F(PortalInputPortTest, AConsentNeverGivenRunsOutAndTakesItsDialogAway) {
     EXPECT_TRUE(waitFor([&] { return lastCall(portal, "Request.Close").has_value(); }));
 }
 
-TEST_F(PortalInputPortTest, KeysGoByTheKeymapThenByScanCodeThenByKeysym) {
+TEST_F(PortalInputPortTest, KeysGoByTheUsersKeymapElseByScanCodeOrKeysym) {
     struct Case {
         const char* name;
-        std::optional<int> keymapAnswer; // none: no lookup given
-        bool lookupAnswers;
+        const char* layout; // nullptr: no keymap
         std::uint8_t virtualKey, scanCode;
         const char* sent;
     };
     const Case cases[] = {
-        {"a recorded key by its scan code", std::nullopt, false, 'A', 30, "NotifyKeyboardKeycode 30"},
-        {"a compiled key by its keysym", std::nullopt, false, 'A', 0, "NotifyKeyboardKeysym 97"},
-        {"the keymap's key first", 38, true, 'A', 30, "NotifyKeyboardKeycode 38"},
-        {"no key in the keymap: the keysym", std::nullopt, true, 'A', 30, "NotifyKeyboardKeysym 97"},
-        {"a digit by keysym", std::nullopt, true, '7', 0, "NotifyKeyboardKeysym 55"},
+        {"no keymap: a recorded key by its scan code", nullptr, 'A', 30, "NotifyKeyboardKeycode 30"},
+        {"no keymap: a compiled key by its keysym", nullptr, 'A', 0, "NotifyKeyboardKeysym 97"},
+        {"the recorded key where the keymap has it", "us", 'A', 30, "NotifyKeyboardKeycode 30"},
+        {"a compiled key found in the keymap", "us", 'A', 0, "NotifyKeyboardKeycode 30"},
+        {"a key the layout has moved", "de", 'Y', 21, "NotifyKeyboardKeycode 44"},
+        {"a virtual key with neither key nor keysym", "us", VK_F24 + 1, 0, ""},
     };
     Portal portal({});
     ASSERT_TRUE(portal.ready());
     std::size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        portal::KeyLookup lookup;
-        if (c.lookupAnswers)
-            lookup = [&c](std::uint8_t, std::uint8_t) { return c.keymapAnswer; };
-        auto port = open(lookup);
+        auto port = open(c.layout);
         ASSERT_TRUE(port);
+        const std::size_t expected = *c.sent ? 2 : 0;
+        // A key everyone has follows, so that nothing before it shows that the case sent nothing.
         play(*port,
-             {keyEvent(WM_KEYDOWN, c.virtualKey, c.scanCode), keyEvent(WM_KEYUP, c.virtualKey, c.scanCode)},
-             portal, sent + 2);
+             {keyEvent(WM_KEYDOWN, c.virtualKey, c.scanCode), keyEvent(WM_KEYUP, c.virtualKey, c.scanCode),
+              keyEvent(WM_KEYDOWN, VK_RETURN, 28), keyEvent(WM_KEYUP, VK_RETURN, 28)},
+             portal, sent + expected + 2);
         const std::vector<std::string> lines = notificationTexts(portal);
-        EXPECT_EQ(lines[sent], std::string(c.sent) + " 1");
-        EXPECT_EQ(lines[sent + 1], std::string(c.sent) + " 0");
-        sent += 2;
+        if (expected) {
+            EXPECT_EQ(lines[sent], std::string(c.sent) + " 1");
+            EXPECT_EQ(lines[sent + 1], std::string(c.sent) + " 0");
+        }
+        EXPECT_EQ(lines[sent + expected], "NotifyKeyboardKeycode 28 1");
+        sent += expected + 2;
     }
 }
 
-TEST_F(PortalInputPortTest, AReleaseGoesToTheKeyItsPressWentToWhateverTheKeymapSaysSince) {
+// A compiled macro's '@' is Shift+2 as on a US keyboard, and AltGr+Q in the German layout: the
+// played Shift goes up around it, AltGr down, and both are as the macro had them afterwards.
+TEST_F(PortalInputPortTest, AKeyGetsTheModifiersItsLevelNeedsAndThePlayedOnesBack) {
     Portal portal({});
     ASSERT_TRUE(portal.ready());
-    int asked = 0;
-    auto port = open([&asked](std::uint8_t, std::uint8_t) -> std::optional<int> {
-        return ++asked == 1 ? std::optional<int>(38) : std::nullopt;
-    });
+    auto port = open("de");
     ASSERT_TRUE(port);
-    play(*port, kTypeA, portal, 2);
+    play(*port,
+         {keyEvent(WM_KEYDOWN, VK_SHIFT, 42), keyEvent(WM_KEYDOWN, '2', 0), keyEvent(WM_KEYUP, '2', 0),
+          keyEvent(WM_KEYUP, VK_SHIFT, 42)},
+         portal, 8);
     EXPECT_EQ(notificationTexts(portal),
-              (std::vector<std::string>{"NotifyKeyboardKeycode 38 1", "NotifyKeyboardKeycode 38 0"}));
+              (std::vector<std::string>{"NotifyKeyboardKeycode 42 1", "NotifyKeyboardKeycode 42 0",
+                                        "NotifyKeyboardKeycode 100 1", "NotifyKeyboardKeycode 16 1",
+                                        "NotifyKeyboardKeycode 100 0", "NotifyKeyboardKeycode 42 1",
+                                        "NotifyKeyboardKeycode 16 0", "NotifyKeyboardKeycode 42 0"}));
+}
+
+TEST_F(PortalInputPortTest, WhatAMacroLeftDownGoesUpWhenItStops) {
+    Portal portal({});
+    ASSERT_TRUE(portal.ready());
+    auto port = open("us");
+    ASSERT_TRUE(port);
+    play(*port, {keyEvent(WM_KEYDOWN, VK_CONTROL, 29), keyEvent(WM_KEYDOWN, 'C', 46)}, portal, 4);
+    const std::vector<std::string> lines = notificationTexts(portal);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"NotifyKeyboardKeycode 29 0", "NotifyKeyboardKeycode 46 0"}));
 }
 
 // Without a screen-cast stream the portal moves the pointer only by steps: each play starts in the
@@ -400,9 +428,10 @@ TEST_F(PortalInputPortTest, ASessionTheDesktopEndedIsSetUpAgainAtTheNextKey) {
 }
 
 TEST_F(PortalInputPortTest, WithoutARemoteDesktopPortalOnTheBusThereIsNoPort) {
-    auto port = portal::openPortalInputPort(m_loop, m_loop.clock(), {});
-    ASSERT_FALSE(port.ok());
-    EXPECT_NE(port.error().message.find("no remote desktop"), std::string::npos) << port.error().message;
+    auto injector = portal::openPortalInjector({});
+    ASSERT_FALSE(injector.ok());
+    EXPECT_NE(injector.error().message.find("no remote desktop"), std::string::npos)
+        << injector.error().message;
 }
 
 } // namespace
