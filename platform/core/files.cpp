@@ -235,8 +235,9 @@ Status appendToFile(const std::string& path, std::string_view bytes, mode_t mode
     bool sized = ::fstat(fd.get(), &before) == 0;
     Status written = writeAll(fd.get(), bytes.data(), bytes.size());
     if (!written) {
-        if (sized)
-            (void)::ftruncate(fd.get(), before.st_size);
+        if (sized && ::ftruncate(fd.get(), before.st_size) != 0) {
+            // The failed write is the error to report; only its tail is left behind.
+        }
         return Error::fromErrno(written.error().code, path);
     }
     if (fd.close() != 0)

@@ -91,8 +91,9 @@ void writeInChild(int fd, const void* data, std::size_t size) {
         dup2(null, STDIN_FILENO);
         close(null);
     }
-    if (directory)
-        (void)chdir(directory);
+    if (directory && chdir(directory) != 0) {
+        // Not entered: the program starts where the scheduler runs.
+    }
     // Descriptors of ours (the single-copy lock above all) must not live on in the program.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     execve(argv[0], const_cast<char* const*>(argv), environ);
