@@ -7,8 +7,8 @@ include(CheckCCompilerFlag)
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat
-             -Werror=format-security)
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+foreach(flag -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "tarvex_has${flag}" var)
     check_c_compiler_flag(${flag} ${var}_c)
     check_cxx_compiler_flag(${flag} ${var}_cxx)
@@ -20,8 +20,15 @@ endforeach()
 # glibc warns when fortifying unoptimised code, and the fortified calls would hide the
 # sanitizers' own checks of the same calls; a define already in the flags (a package build's
 # CPPFLAGS) is not given twice.
-if(NOT TARVEX_SANITIZE AND NOT TARVEX_FUZZ AND NOT "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "_FORTIFY_SOURCE")
-    add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+# TARVEX_FORTIFIED says which of the two the build got (the install test checks it).
+set(TARVEX_FORTIFIED OFF)
+if(NOT TARVEX_SANITIZE AND NOT TARVEX_FUZZ)
+    if("${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "_FORTIFY_SOURCE=[1-9]")
+        set(TARVEX_FORTIFIED ON)
+    elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        add_compile_definitions(_FORTIFY_SOURCE=2)
+        set(TARVEX_FORTIFIED ON)
+    endif()
 endif()
 
 check_pie_supported(LANGUAGES C CXX)

@@ -38,9 +38,9 @@ packages=(
     fonts-dejavu-core fontconfig
     # printing: a private CUPS scheduler and queue for the print tests, PDF pages read back
     cups cups-client cups-filters poppler-utils
-    # the install tree and the .deb: icon rendering, desktop-file and AppStream checks, man
-    # pages, package checks
-    qt6-svg-dev desktop-file-utils appstream man-db lintian
+    # the install tree and the Debian packages: icon rendering, desktop-file and AppStream
+    # checks, man pages, the package build (dpkg-buildpackage, dh), package and hardening checks
+    qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev debhelper lintian devscripts
 )
 
 missing=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# install_tree_test.sh BUILD_DIR LIBDIR
+# install_tree_test.sh BUILD_DIR LIBDIR PRIVATE_LIBDIR harden=ON|OFF fortify=ON|OFF
 set -euo pipefail
 build_dir=$(realpath "$1")
 libdir=$2
+private_libdir=$3
+harden=${4#harden=}
+fortify=${5#fortify=}
 # Outside the build tree, so that no path into it can pass for one into the install.
 work=$(mktemp -d)
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -30,6 +33,9 @@ expected=(
     bin/tarvex
     bin/tarvex-macro
     "$libdir/libtarvhook.so"
+    "$libdir/libtarvhook.so.1"
+    "$libdir/pkgconfig/tarvhook.pc"
+    "$private_libdir/libtarvplatform.so"
     include/tarvhook.h
     share/tarvex/help/index.html
     share/applications/$app_id.desktop
@@ -37,8 +43,7 @@ expected=(
     share/icons/hicolor/scalable/apps/$app_id.svg
     share/man/man1/tarvex.1.gz
     share/man/man1/tarvex-macro.1.gz
-    share/doc/tarvex/copyright
-    share/doc/tarvex/changelog.gz
+    share/doc/tarvex/LICENSE
 )
 icon_sizes=(16 22 24 32 48 64 128 256)
 for size in "${icon_sizes[@]}"; do
@@ -56,26 +61,55 @@ for size in "${icon_sizes[@]}"; do
     [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "icon ${size}x${size} is ${width}x${height}"
 done
 
-# Programs look for the libraries beside their own folder, libraries beside themselves; nothing
-# points back into the build tree.
+# No generic names on the PATH: the installer and the Program Manager stand-in only work from
+# the distribution disks. The public library folder holds the recorder library alone.
+for name in setup progman; do
+    [ ! -e "$tree/bin/$name" ] || fail "bin/$name is installed"
+done
+for file in "$tree/$libdir"/*; do
+    case "$(basename "$file")" in
+    libtarvhook.so | libtarvhook.so.1 | libtarvhook.so.1.* | pkgconfig) ;;
+    *) [ "$file" -ef "$tree/$private_libdir" ] || fail "$libdir/$(basename "$file") is not the public library" ;;
+    esac
+done
+soname=$(readelf -d "$tree/$libdir/libtarvhook.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+[ "$soname" = libtarvhook.so.1 ] || fail "libtarvhook's soname is '$soname'"
+
+# Programs look for the libraries relative to their own folder, libraries relative to
+# themselves; nothing points back into the build tree.
+bin_to_private=$(realpath -m --relative-to="/bin" "/$private_libdir")
 bin_to_lib=$(realpath -m --relative-to="/bin" "/$libdir")
-for file in "$tree"/bin/* "$tree/$libdir"/*.so*; do
+lib_to_private=$(realpath -m --relative-to="/$libdir" "/$private_libdir")
+for file in "$tree"/bin/* "$tree/$libdir"/*.so* "$tree/$private_libdir"/*.so*; do
     [ -L "$file" ] && continue
     runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
     case "$file" in
-    "$tree"/bin/*) want="\$ORIGIN/$bin_to_lib" ;;
+    "$tree"/bin/*) want="\$ORIGIN/$bin_to_private:\$ORIGIN/$bin_to_lib" ;;
+    "$tree/$libdir"/libtarvhook.*) want="\$ORIGIN/$lib_to_private" ;;
     *) want="\$ORIGIN" ;;
     esac
     [ "$runpath" = "$want" ] || fail "$(basename "$file") has run path '$runpath', expected '$want'"
     ldd "$file" | grep -q 'not found' && fail "$(basename "$file"): $(ldd "$file" | grep 'not found')"
     while read -r library; do
-        [[ "$(realpath "$library")" == "$tree/$libdir/"* ]] || fail "$(basename "$file") loads $library"
+        [[ "$(realpath "$library")" == "$tree/"* ]] || fail "$(basename "$file") loads $library"
     done < <(ldd "$file" | sed -n 's/^\s*libtarv[^ ]* => \([^ ]*\) .*/\1/p')
 done
+# Every program and library has the hardening the build gave it, as hardening-check sees it.
+# Control-flow protection is not asked for: Debian 12's C library start files carry no CET note,
+# so no program linked with them has one (/usr/bin/ls neither). A library whose fortifiable calls
+# all have sizes the compiler cannot know (std::string's memcpy) shows no protected call.
+if [ "$harden" = ON ]; then
+    for file in "$tree"/bin/* "$tree/$libdir"/libtarvhook.so.1.* "$tree/$private_libdir"/*.so; do
+        options=(--nocfprotection --quiet)
+        [ "$fortify" = ON ] && [[ "$file" == "$tree"/bin/* ]] || options+=(--nofortify)
+        report=$(hardening-check "${options[@]}" "$file") || fail "hardening-check: $report"
+    done
+fi
+
 # Output is read whole before grep -q looks at it: grep leaving the pipe at its first match would
 # end the writer with SIGPIPE, and pipefail would take that for a failed check.
 libraries=$(ldd "$tree/bin/tarvex")
-grep -q "libtarvplatform.so => $tree/bin/../$libdir/" <<<"$libraries" || fail "tarvex does not load the tree's own libraries"
+grep -q "libtarvplatform.so => $tree/bin/$bin_to_private/" <<<"$libraries" || fail "tarvex does not load the tree's own libraries"
 
 # Every page the help links to is there.
 help="$tree/share/tarvex/help"

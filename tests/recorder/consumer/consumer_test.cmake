@@ -1,5 +1,5 @@
 # Installs the build tree into a scratch prefix, builds consumer.c against the installed header
-# and library with the C compiler alone, and runs it.
+# and library with the C compiler and the flags pkg-config gives, and runs it.
 foreach(var BUILD_DIR WORK_DIR C_COMPILER SOURCE LIBDIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "consumer test: ${var} not set")
@@ -16,15 +16,25 @@ if(result)
     message(FATAL_ERROR "consumer test: install failed (${result})")
 endif()
 
-execute_process(COMMAND "${C_COMPILER}" -std=c11 -Wall -Wextra -Wpedantic -Werror
-                        -I "${prefix}/include" "${SOURCE}" -o "${WORK_DIR}/consumer"
-                        -L "${prefix}/${LIBDIR}" -ltarvhook "-Wl,-rpath,${prefix}/${LIBDIR}"
+# As a third-party program builds: the flags come from the installed tarvhook.pc alone.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+                        "${PKG_CONFIG}" --cflags --libs tarvhook
+                OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(result)
+    message(FATAL_ERROR "consumer test: pkg-config found no tarvhook (${result})")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+execute_process(COMMAND "${C_COMPILER}" -std=c11 -Wall -Wextra -Wpedantic -Werror "${SOURCE}"
+                        -o "${WORK_DIR}/consumer" ${flags}
                 RESULT_VARIABLE result)
 if(result)
-    message(FATAL_ERROR "consumer test: compiling consumer.c failed (${result})")
+    message(FATAL_ERROR "consumer test: compiling consumer.c with '${flags}' failed (${result})")
 endif()
 
-execute_process(COMMAND "${WORK_DIR}/consumer" "${WORK_DIR}/tarvex.tvm" RESULT_VARIABLE result)
+# The prefix is no system folder, so the loader is told where the library is.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}"
+                        "${WORK_DIR}/consumer" "${WORK_DIR}/tarvex.tvm" RESULT_VARIABLE result)
 if(result)
     message(FATAL_ERROR "consumer test: consumer failed (${result})")
 endif()

@@ -82,7 +82,8 @@ TEST_F(EventLogTest, TheTimeKeepsItsAmPmUnderADesktopLocaleWithout) {
            "END LC_TIME\n";
     std::string build = "localedef -c -f ANSI_X3.4-1968 -i " + m_directory.file("noampm.src") + " " +
                         m_directory.file("noampm") + " >/dev/null 2>&1";
-    (void)std::system(build.c_str());
+    // Whether localedef made the locale shows below, when switching to it fails.
+    [[maybe_unused]] int built = std::system(build.c_str());
     setenv("LOCPATH", m_directory.path().c_str(), 1);
     const bool switched = std::setlocale(LC_TIME, "noampm") != nullptr;
     unsetenv("LOCPATH");
