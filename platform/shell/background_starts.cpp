@@ -287,7 +287,9 @@ void BackgroundStarts::boundOutputFiles() {
             fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(cut)) == 0)
             continue;
         // A file system without holes loses the whole file; the appends go on from its start.
-        (void)ftruncate(fd, 0);
+        if (ftruncate(fd, 0) != 0) {
+            // Nothing else to try: the file stays as it is until the next check.
+        }
     }
 }
 
