@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "scheduler/engine/date_helpers.h"
 #include "scheduler/engine/frequency.h"
+#include "scheduler/engine/next_run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,54 +12,48 @@ namespace tarv {
 
 namespace {
 
-bool sameDay(const std::tm& a, const std::tm& b) {
-    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
+// Local midnight of a date, days after the given one; the calendar decides, so a change of
+// summer time cannot move it into another day.
+std::time_t midnight(const std::tm& date, int daysLater, int monthsLater = 0) {
+    std::tm fields{};
+    fields.tm_year = date.tm_year;
+    fields.tm_mon = date.tm_mon + monthsLater;
+    fields.tm_mday = date.tm_mday + daysLater;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
 }
 
-bool isOneOf(int frequency, std::initializer_list<int> codes) {
-    return std::find(codes.begin(), codes.end(), frequency) != codes.end();
-}
+struct Span {
+    std::time_t from;
+    std::time_t to;
+};
 
-bool inThisWeek(const std::tm& start, const std::tm& today) {
-    // The week runs Sunday to Saturday. Its days are counted on the calendar, not in seconds,
-    // so a change of summer time within the week cannot shift it by a day.
-    for (int day = 0; day < 7; ++day) {
-        std::tm fields{};
-        fields.tm_year = today.tm_year;
-        fields.tm_mon = today.tm_mon;
-        fields.tm_mday = today.tm_mday - today.tm_wday + day;
-        fields.tm_hour = 12;
-        fields.tm_isdst = -1;
-        std::mktime(&fields);
-        if (sameDay(start, fields))
-            return true;
+// The period around now: this hour, today, this week from Sunday to Saturday, this month.
+Span periodAround(ReviewPeriod period, std::time_t now) {
+    const std::tm today = localTime(now);
+    switch (period) {
+    case ReviewPeriod::ThisHour: {
+        const std::time_t hour = now - today.tm_min * 60 - today.tm_sec;
+        return {hour, hour + 3600};
     }
-    return false;
+    case ReviewPeriod::Today:
+        return {midnight(today, 0), midnight(today, 1)};
+    case ReviewPeriod::ThisWeek:
+        return {midnight(today, -today.tm_wday), midnight(today, 7 - today.tm_wday)};
+    case ReviewPeriod::ThisMonth:
+    case ReviewPeriod::All:
+        break;
+    }
+    return {midnight(today, 1 - today.tm_mday), midnight(today, 1 - today.tm_mday, 1)};
 }
 
 } // namespace
 
 bool isListedForPeriod(const CEvent& event, ReviewPeriod period, std::time_t now) {
-    const std::tm today = localTime(now);
-    const std::tm start = localTime(event.m_time.GetStartTime());
-    const int frequency = event.m_time.m_nFrequency;
-    const bool weekday = today.tm_wday >= 1 && today.tm_wday <= 5;
-    switch (period) {
-    case ReviewPeriod::ThisHour:
-        return (sameDay(start, today) && start.tm_hour == today.tm_hour) || frequency == FREQ_HOURLY;
-    case ReviewPeriod::Today:
-        return sameDay(start, today) || isOneOf(frequency, {FREQ_DAILY, FREQ_HOURLY}) ||
-               (frequency == FREQ_WEEKDAYS && weekday) || (frequency == FREQ_WEEKENDS && !weekday);
-    case ReviewPeriod::ThisWeek:
-        return inThisWeek(start, today) ||
-               isOneOf(frequency, {FREQ_HOURLY, FREQ_DAILY, FREQ_WEEKDAYS, FREQ_WEEKENDS, FREQ_WEEKLY});
-    case ReviewPeriod::ThisMonth:
-        return (start.tm_year == today.tm_year && start.tm_mon == today.tm_mon) ||
-               !isOneOf(frequency, {FREQ_ONCE, FREQ_YEARLY});
-    case ReviewPeriod::All:
+    if (period == ReviewPeriod::All)
         return true;
-    }
-    return true;
+    const Span span = periodAround(period, now);
+    return comesDueWithin(event.m_time, span.from, span.to);
 }
 
 int compareReviewItems(const CEvent& a, const CEvent& b) {

@@ -13,8 +13,8 @@ namespace tarv {
 
 enum class ReviewPeriod { ThisHour, Today, ThisWeek, ThisMonth, All };
 
-// True when the event falls into the period around now: its start lies in it, or its
-// frequency makes it recur within any period of that length. Disabled events count too.
+// True when the event comes due at least once in the period around now (the whole hour, day,
+// Sunday-to-Saturday week or month), as if it were enabled: disabled events are listed too.
 bool isListedForPeriod(const CEvent& event, ReviewPeriod period, std::time_t now);
 
 // -1 when a starts later than b (a goes first), 1 when b does, 0 when they start in the same

@@ -21,26 +21,6 @@ WarningWindows::~WarningWindows() = default;
 ClockDisplay::~ClockDisplay() = default;
 TimedPauseReceiver::~TimedPauseReceiver() = default;
 
-namespace {
-
-// Cron's bound: a change of the wall clock by less than this is a daylight-saving change (or a
-// small correction), whose minutes are made up or not repeated; a larger one is a new clock.
-constexpr std::int64_t kLargestClockChangeMinutes = 3 * 60;
-
-std::int64_t wallClockMinute(std::time_t now) {
-    std::tm fields = localTime(now);
-    return static_cast<std::int64_t>(timegm(&fields)) / 60;
-}
-
-std::tm wallClockFields(std::int64_t wallMinute) {
-    const auto seconds = static_cast<std::time_t>(wallMinute * 60);
-    std::tm fields{};
-    gmtime_r(&seconds, &fields);
-    return fields;
-}
-
-} // namespace
-
 ClockTick::ClockTick(CBaseData& data, Clock& clock, EventLoop& loop, EventRunner& runner,
                      WarningWindows& warnings, ClockDisplay& display, TimedPauseReceiver& pauseReceiver)
     : m_data(data), m_runner(runner), m_warnings(warnings), m_display(display),
@@ -142,26 +122,10 @@ void ClockTick::dueCheck(std::time_t now) {
         explicit Runs(EventRunner& r) : runner(r) { runner.beginRuns(); }
         ~Runs() { runner.endRuns(); }
     } runs(m_runner);
-    const CheckedMinute minute{static_cast<std::int64_t>(now) / 60, wallClockMinute(now)};
-    if (m_lastCheck) {
-        const std::int64_t skipped =
-            (minute.wall - m_lastCheck->wall) - (minute.absolute - m_lastCheck->absolute);
-        if (skipped > 0 && skipped <= kLargestClockChangeMinutes) {
-            for (std::int64_t wall = minute.wall - skipped; wall < minute.wall; ++wall) {
-                m_now.SetFromFields(wallClockFields(wall));
-                checkEvents(m_now, now);
-            }
-        }
-    }
-    const bool repeated = m_lastCheck && minute.wall <= m_latestWallMinute &&
-                          m_latestWallMinute - minute.wall < kLargestClockChangeMinutes;
-    if (!repeated)
-        m_latestWallMinute = minute.wall;
-    m_lastCheck = minute;
-    if (!repeated) {
-        m_now.SetFromTime(now);
+    m_checkedMinutes.advance(now, [&](const std::tm& fields) {
+        m_now.SetFromFields(fields);
         checkEvents(m_now, now);
-    }
+    });
     // After the runs, which it must not delay: their starts are on their way meanwhile.
     m_runner.minuteChecked(now);
 }

@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/types.h"
+#include "scheduler/engine/checked_minutes.h"
 #include "scheduler/engine/event_time.h"
 
 #include <cstdint>
@@ -74,15 +75,7 @@ class ClockTick {
 
     CEventTime m_now;
     bool m_armed = false;
-    // Daylight saving, as Debian's cron handles it: the wall-clock minutes of the last due
-    // check and the latest one checked, each counted as if the zone were UTC, and the
-    // absolute minute of the last check.
-    struct CheckedMinute {
-        std::int64_t absolute;
-        std::int64_t wall;
-    };
-    std::optional<CheckedMinute> m_lastCheck;
-    std::int64_t m_latestWallMinute = 0;
+    CheckedMinutes m_checkedMinutes;
     // Whole minutes since the epoch, so a form minimized for exactly an hour still updates.
     std::optional<std::int64_t> m_lastShownMinute;
     // Run identities, not pointers: an event deleted while held back is simply not run.

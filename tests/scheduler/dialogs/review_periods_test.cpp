@@ -42,6 +42,12 @@ std::time_t sunday() {
 std::time_t saturday() {
     return test::localMoment(1995, 7, 15, 12, 0);
 }
+std::time_t monday3() {
+    return test::localMoment(1995, 7, 3, 10, 0);
+} // the week runs 2 to 8 July
+std::time_t june() {
+    return test::localMoment(1995, 6, 14, 10, 0);
+}
 std::time_t monthEnd() {
     return test::localMoment(1995, 7, 31, 8, 0);
 } // Monday; the week ends 5 August
@@ -58,19 +64,42 @@ const PeriodCase kPeriodCases[] = {
     {"Once this day a year ago", wednesday, {1994, 7, 12, 10, 5, Meridiem::AM}, "Once", "00001"},
     {"Hourly long ago, weekday", wednesday, {1990, 1, 1, 9, 0, Meridiem::AM}, "Hourly", "11111"},
     {"Hourly long ago, Sunday", sunday, {1990, 1, 1, 9, 0, Meridiem::AM}, "Hourly", "11111"},
-    {"Hourly next year", saturday, {1996, 3, 1, 9, 0, Meridiem::AM}, "Hourly", "11111"},
+    {"Hourly next year", saturday, {1996, 3, 1, 9, 0, Meridiem::AM}, "Hourly", "00001"},
+    {"Hourly from later today", wednesday, {1995, 7, 12, 1, 0, Meridiem::PM}, "Hourly", "01111"},
+    {"Hourly from the next hour", wednesday, {1995, 7, 12, 11, 0, Meridiem::AM}, "Hourly", "01111"},
+    {"Hourly from the last minute of the hour",
+     wednesday,
+     {1995, 7, 12, 10, 59, Meridiem::AM},
+     "Hourly",
+     "11111"},
     {"Daily", wednesday, {1990, 1, 1, 9, 0, Meridiem::AM}, "Daily", "01111"},
+    {"Daily from next month", wednesday, {1995, 8, 1, 9, 0, Meridiem::AM}, "Daily", "00001"},
+    {"Daily from tomorrow", wednesday, {1995, 7, 13, 9, 0, Meridiem::AM}, "Daily", "00111"},
+    {"Daily from tomorrow's first minute", wednesday, {1995, 7, 13, 12, 0, Meridiem::AM}, "Daily", "00111"},
+    {"Daily from today's last minute", wednesday, {1995, 7, 12, 11, 59, Meridiem::PM}, "Daily", "01111"},
     {"Weekdays on a Wednesday", wednesday, {1995, 7, 3, 9, 0, Meridiem::AM}, "Weekdays", "01111"},
     {"Weekdays on a Saturday", saturday, {1995, 7, 3, 9, 0, Meridiem::AM}, "Weekdays", "00111"},
     {"Weekdays on a Sunday", sunday, {1995, 7, 3, 9, 0, Meridiem::AM}, "Weekdays", "00111"},
     {"Weekends on a Wednesday", wednesday, {1995, 7, 1, 9, 0, Meridiem::AM}, "Weekends", "00111"},
     {"Weekends on a Saturday", saturday, {1995, 7, 1, 9, 0, Meridiem::AM}, "Weekends", "01111"},
-    {"Weekends on a Sunday", sunday, {1995, 7, 1, 9, 0, Meridiem::AM}, "Weekends", "01111"},
+    {"Weekends on a Sunday, in this hour", sunday, {1995, 7, 1, 9, 0, Meridiem::AM}, "Weekends", "11111"},
     {"Weekly", wednesday, {1995, 1, 2, 9, 0, Meridiem::AM}, "Weekly", "00111"},
+    {"Weekly from the 20th, on the 3rd", monday3, {1995, 7, 20, 9, 0, Meridiem::AM}, "Weekly", "00011"},
+    {"Weekly from the week's Saturday", monday3, {1995, 7, 8, 11, 59, Meridiem::PM}, "Weekly", "00111"},
+    {"Weekly from the next Sunday", monday3, {1995, 7, 9, 12, 0, Meridiem::AM}, "Weekly", "00011"},
+    {"Weekdays from next month", wednesday, {1995, 8, 1, 9, 0, Meridiem::AM}, "Weekdays", "00001"},
+    {"Monthly from next month", wednesday, {1995, 8, 2, 9, 0, Meridiem::AM}, "Monthly", "00001"},
+    {"Monthly on the 31st in July", monday3, {1995, 1, 31, 9, 0, Meridiem::AM}, "Monthly", "00011"},
+    {"Monthly on the 31st in June", june, {1995, 1, 31, 9, 0, Meridiem::AM}, "Monthly", "00001"},
     {"Bi-Weekly", wednesday, {1995, 1, 2, 9, 0, Meridiem::AM}, "Bi-Weekly", "00011"},
     {"Monthly", wednesday, {1995, 1, 2, 9, 0, Meridiem::AM}, "Monthly", "00011"},
     {"Yearly this month", wednesday, {1995, 7, 20, 9, 0, Meridiem::AM}, "Yearly", "00011"},
-    {"Yearly this month of another year", wednesday, {1990, 7, 20, 9, 0, Meridiem::AM}, "Yearly", "00001"},
+    {"Yearly this month, from an earlier year",
+     wednesday,
+     {1990, 7, 20, 9, 0, Meridiem::AM},
+     "Yearly",
+     "00011"},
+    {"Yearly this month, from a later year", wednesday, {1996, 7, 20, 9, 0, Meridiem::AM}, "Yearly", "00001"},
     {"Yearly another month", wednesday, {1995, 6, 20, 9, 0, Meridiem::AM}, "Yearly", "00001"},
     {"On a Sunday the week starts today", sunday, {1995, 7, 16, 8, 0, Meridiem::AM}, "Once", "01111"},
     {"On a Sunday the week ends on Saturday", sunday, {1995, 7, 22, 11, 0, Meridiem::PM}, "Once", "00111"},
