@@ -13,6 +13,7 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/clock_tick.h"
 #include "scheduler/engine/date_helpers.h"
+#include "scheduler/engine/event_edits.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/event_log.h"
 #include "scheduler/engine/frequency.h"
@@ -30,8 +31,6 @@ using namespace res;
 
 namespace {
 
-constexpr int kTextLimit = 512;
-constexpr int kMacroNameLimit = 256;
 constexpr int kInitialSlots = 16;
 // The Special command looks at this much of the event text.
 constexpr std::size_t kSpecialTextLimit = 126;
@@ -150,15 +149,16 @@ void CEventForm::SaveAll() {
 
 bool CEventForm::UpdateData(ui::Exchange direction) {
     ui::FieldExchange dx(m_context.ui, *m_pWnd, direction, appTitle());
-    dx.text(IDC_EVENT, m_strEvent, kTextLimit);
+    // The rules and their order are checkDraftFields's, which the control command goes by.
+    dx.text(IDC_EVENT, m_strEvent, kEventTextLimit);
     dx.check(IDC_WARNING, m_bWarningBox);
     dx.check(IDC_DISABLE, m_bDisableBox);
-    dx.integer(IDC_HOUR, m_nHour, 1, 12);
-    dx.integer(IDC_MINUTE, m_nMinute, 0, 59);
-    dx.integer(IDC_MONTH, m_nMonth, 1, 12);
-    dx.integer(IDC_YEAR, m_nYear, 1973, 2037);
-    dx.integer(IDC_DAY, m_nDay, 1, 31);
-    dx.text(IDC_DESCRIPTION, m_strDescription, kTextLimit);
+    dx.integer(IDC_HOUR, m_nHour, kHourRange.minimum, kHourRange.maximum);
+    dx.integer(IDC_MINUTE, m_nMinute, kMinuteRange.minimum, kMinuteRange.maximum);
+    dx.integer(IDC_MONTH, m_nMonth, kMonthRange.minimum, kMonthRange.maximum);
+    dx.integer(IDC_YEAR, m_nYear, kYearRange.minimum, kYearRange.maximum);
+    dx.integer(IDC_DAY, m_nDay, kDayRange.minimum, kDayRange.maximum);
+    dx.text(IDC_DESCRIPTION, m_strDescription, kDescriptionLimit);
     dx.text(IDC_MACRO_NAME, m_strMacroName, kMacroNameLimit);
     return !dx.failed();
 }
@@ -266,7 +266,7 @@ void CEventForm::SaveEvent() {
         return;
     std::string title = m_pWnd->text(IDC_TITLE);
     if (title.empty()) {
-        MessageBox("Enter an Event Title.", ui::MB_OK);
+        MessageBox(kEnterTitle, ui::MB_OK);
         return;
     }
     // A saved title is left on the clipboard; users may rely on finding it there after a save.
@@ -276,8 +276,7 @@ void CEventForm::SaveEvent() {
     std::unique_ptr<CEvent> created;
     int found = m_pWnd->findItem(IDC_TITLE, title, ui::CaseSensitivity::Insensitive);
     if (found >= 0) {
-        if (MessageBox("This event already exists. Overwrite?", ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION) !=
-            ui::IDYES)
+        if (MessageBox(kAlreadyExists, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION) != ui::IDYES)
             return;
         auto index = static_cast<std::size_t>(m_pWnd->itemData(IDC_TITLE, found));
         if (index >= theBaseData.m_events.size())
@@ -289,19 +288,18 @@ void CEventForm::SaveEvent() {
         event = created.get();
     }
 
-    event->m_strTitle = title;
-    event->m_bDisabled = m_bDisableBox ? 1 : 0;
-    event->m_bWarning = m_bWarningBox ? 1 : 0;
-    event->m_strCommand = m_strEvent;
-    event->m_strDescription = m_strDescription;
-    event->m_strMacro = m_strMacroName;
-    std::optional<std::string> frequency;
+    EventDraft draft;
+    draft.title = title;
+    draft.command = m_strEvent;
+    draft.warning = m_bWarningBox;
+    draft.disabled = m_bDisableBox;
+    draft.start = {m_nYear, m_nMonth,  m_nDay,
+                   m_nHour, m_nMinute, m_pWnd->isChecked(IDC_PM) ? Meridiem::PM : Meridiem::AM};
+    draft.description = m_strDescription;
+    draft.macro = m_strMacroName;
     if (m_pWnd->currentIndex(IDC_FREQUENCY) >= 0)
-        frequency = m_pWnd->text(IDC_FREQUENCY);
-    StartFields start{m_nYear, m_nMonth,  m_nDay,
-                      m_nHour, m_nMinute, m_pWnd->isChecked(IDC_PM) ? Meridiem::PM : Meridiem::AM};
-    BuildPattern(event->m_time, start,
-                 frequency ? std::optional<std::string_view>(*frequency) : std::optional<std::string_view>());
+        draft.frequency = m_pWnd->text(IDC_FREQUENCY);
+    fillEvent(*event, draft);
     if (created)
         theBaseData.addEvent(std::move(created));
 
@@ -328,8 +326,7 @@ void CEventForm::DeleteEvent() {
     auto refuseWhileWarned = [&] {
         if (!event.m_bWarningOpen)
             return false;
-        MessageBox("This event cannot be deleted.\nIt is currently in snooze mode.",
-                   ui::MB_OK | ui::MB_ICONINFORMATION);
+        MessageBox(kInSnoozeMode, ui::MB_OK | ui::MB_ICONINFORMATION);
         return true;
     };
     if (refuseWhileWarned())

@@ -2,6 +2,7 @@
 
 #include "platform/ui/field_exchange.h"
 #include "scheduler/dialogs/change_password_dlg.h"
+#include "scheduler/engine/event_edits.h"
 #include "scheduler/resources/macro_dialogs.h"
 #include "scheduler/resources/macro_ids.h"
 #include "scheduler/resources/strings.h"
@@ -66,8 +67,7 @@ void CPasswordDlg::OnOK() {
         m_pWnd->endDialog(ui::IDOK);
         return;
     }
-    MessageBox(m_pWnd->hwnd(), "Password is incorrect. Access denied.", kAppTitle.data(),
-               ui::MB_OK | ui::MB_ICONSTOP);
+    MessageBox(m_pWnd->hwnd(), kPasswordIncorrect, kAppTitle.data(), ui::MB_OK | ui::MB_ICONSTOP);
     m_pWnd->endDialog(ui::IDCANCEL);
 }
 
