@@ -1,5 +1,6 @@
 #include "scheduler/app/event_form.h"
 
+#include "platform/core/ascii.h"
 #include "platform/ui/ui.h"
 #include "scheduler/app/recorder_link.h"
 #include "scheduler/app/warning_window.h"
@@ -449,6 +450,11 @@ void CEventForm::onCommand(int id, int notifyCode) {
     }
     if (notifyCode != ui::kClicked)
         return;
+    struct Underway {
+        int& depth;
+        explicit Underway(int& d) : depth(d) { ++depth; }
+        ~Underway() { --depth; }
+    } underway(m_commandDepth);
     switch (id) {
     case IDC_NEW_EVENT:
         NewEvent();
@@ -514,6 +520,39 @@ LResult CEventForm::handleMessage(Message message, WParam wParam, LParam lParam)
 void CEventForm::runEvent(CEvent& event) {
     if (m_tick)
         m_tick->RunEvent(event);
+}
+
+void CEventForm::eventsChangedElsewhere(const std::string& title) {
+    if (!m_pWnd)
+        return;
+    const std::string typed = m_pWnd->text(IDC_TITLE);
+    const bool wasSelected = m_pWnd->currentIndex(IDC_TITLE) >= 0;
+    FillTitleList(false);
+    const int index = m_pWnd->findItem(IDC_TITLE, typed, ui::CaseSensitivity::Sensitive);
+    if (wasSelected && index >= 0) {
+        m_pWnd->setCurrentIndex(IDC_TITLE, index);
+        if (equalsIgnoringCase(typed, title))
+            ShowEvent(static_cast<int>(m_pWnd->itemData(IDC_TITLE, index)));
+        return;
+    }
+    // The event shown is gone: the form goes back to a new event, as after Delete Event.
+    if (wasSelected) {
+        Reset();
+        return;
+    }
+    m_pWnd->setText(IDC_TITLE, typed);
+}
+
+void CEventForm::bringForward() {
+    if (m_pWnd)
+        m_pWnd->show(ui::ShowCommand::Normal);
+}
+
+std::optional<std::string> CEventForm::busyReason() const {
+    if (m_commandDepth == 0)
+        return std::nullopt;
+    return std::string("the form of tarvex is busy with a command of its own (a box or dialog is open); "
+                       "try again once it is closed");
 }
 
 std::vector<std::string> CEventForm::openTitles() const {

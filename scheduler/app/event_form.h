@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,16 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     // Every run of an event goes through the clock, which holds it back while a macro
     // records or plays.
     void runEvent(CEvent& event);
+
+    // The event list changed outside the form (the control command): the title list shows it at
+    // once, and the fields too when they show the changed event; a title being typed stays.
+    void eventsChangedElsewhere(const std::string& title);
+    // Restored if minimized, raised and activated.
+    void bringForward();
+    // Why the list must not change from outside now: one of the form's commands is under way, and
+    // its boxes and dialogs hold on to events and places in the list. Nothing when idle.
+    std::optional<std::string> busyReason() const;
+    PasswordKeeper* password() const { return m_services.password; }
     // Called by a warning window that is done: its map entry goes now, the window itself
     // once its own handlers have returned.
     void closeWarningWindow(const std::string& key);
@@ -145,6 +156,8 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     std::map<std::string, std::unique_ptr<CWarningWindow>> m_warningWindows;
     std::vector<std::unique_ptr<CWarningWindow>> m_closedWarnings;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Commands under way (a box of one can let another start).
+    int m_commandDepth = 0;
 };
 
 } // namespace tarv

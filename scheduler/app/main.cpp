@@ -9,6 +9,8 @@
 #include "platform/ui/qt/qt_ui.h"
 #include "scheduler/app/app_context.h"
 #include "scheduler/app/command_line.h"
+#include "scheduler/app/dbus/control_client.h"
+#include "scheduler/app/dbus/control_server.h"
 #include "scheduler/app/environment_settings.h"
 #include "scheduler/app/event_form.h"
 #include "scheduler/app/recorder_link.h"
@@ -20,6 +22,7 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/catch_up.h"
 #include "scheduler/engine/event_actions.h"
+#include "scheduler/engine/event_control.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/run_reports.h"
 #include "scheduler/history/history_store.h"
@@ -156,6 +159,55 @@ std::unique_ptr<tarv::Notifier> makeNotifier() {
     return std::make_unique<tarv::DesktopNotifier>();
 }
 
+// What the control command reaches through the bus: the form's list, file, password and history.
+tarv::ControlHooks formControlHooks(tarv::EventFile& eventFile, tarv::HistoryStore* history) {
+    using tarv::theBaseData;
+    tarv::ControlHooks hooks;
+    hooks.save = [&eventFile] { return eventFile.SaveAll(); };
+    hooks.changed = [](const std::string& title) {
+        if (theBaseData.m_pMainForm)
+            theBaseData.m_pMainForm->eventsChangedElsewhere(title);
+    };
+    hooks.run = [](tarv::CEvent& event) {
+        if (theBaseData.m_pMainForm)
+            theBaseData.m_pMainForm->runEvent(event);
+    };
+    hooks.passwordIsSet = [] {
+        return theBaseData.m_pMainForm && theBaseData.m_pMainForm->password() &&
+               theBaseData.m_pMainForm->password()->password.isSet();
+    };
+    hooks.passwordMatches = [](std::string_view typed) {
+        return theBaseData.m_pMainForm && theBaseData.m_pMainForm->password() &&
+               typed.size() <= tarv::kPasswordMaxLength &&
+               theBaseData.m_pMainForm->password()->password.matches(typed);
+    };
+    hooks.busy = []() -> std::optional<std::string> {
+        if (!theBaseData.m_pMainForm)
+            return std::string("tarvex is ending");
+        return theBaseData.m_pMainForm->busyReason();
+    };
+    if (history) {
+        hooks.catchUp = [history](const std::string& title) { return history->catchUp(title); };
+        hooks.setCatchUp = [history](const std::string& title, bool catchUp) {
+            return history->setCatchUp(title, catchUp);
+        };
+    }
+    return hooks;
+}
+
+// A second start: the copy that runs brings its form forward, and this one ends.
+int bringRunningCopyForward() {
+    auto client = tarv::control::ControlClient::connect(std::chrono::seconds(2));
+    tarv::Status raised = client ? (*client)->raise() : tarv::Status(client.error());
+    if (raised) {
+        std::printf("tarvex: already running; its form is brought forward\n");
+        return 0;
+    }
+    std::printf("tarvex: already running (it could not be asked to show its form: %s)\n",
+                raised.error().message.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +284,8 @@ int main(int argc, char** argv) {
     services.runner = &actions;
     services.loadAll = [&] { return eventFile.LoadAll(); };
     services.saveAll = [&] { return eventFile.SaveAll(); };
+    std::unique_ptr<tarv::EventControl> control;
+    std::unique_ptr<tarv::control::ControlServer> controlServer;
     services.formOpened = [&](tarv::Hwnd form) {
         actions.setNotifyWindow(form);
         // Only the copy that holds the lock gets here: the files left are of a copy that ended.
@@ -241,6 +295,20 @@ int main(int argc, char** argv) {
             tarv::catchUpAtStart(
                 tarv::theBaseData, *history, actions,
                 [](tarv::CEvent& event) { tarv::theBaseData.m_pMainForm->runEvent(event); }, clock.now());
+        control = std::make_unique<tarv::EventControl>(tarv::theBaseData, clock,
+                                                       formControlHooks(eventFile, history.get()));
+        auto server = tarv::control::ControlServer::start(
+            loop, *control,
+            [] {
+                if (tarv::theBaseData.m_pMainForm)
+                    tarv::theBaseData.m_pMainForm->bringForward();
+            },
+            std::chrono::seconds(5));
+        if (server)
+            controlServer = std::move(*server);
+        else
+            std::fprintf(stderr, "tarvex: tarvex-ctl cannot reach this copy: %s\n",
+                         server.error().message.c_str());
     };
     services.macroFilePath = eventFile.macroFilePath();
     services.helpDirectory = helpDirectory();
@@ -258,5 +326,8 @@ int main(int argc, char** argv) {
     tarv::CTarvexApp application(context, std::move(services));
     std::string commandLine = tarv::joinCommandLine(static_cast<int>(arguments.size()), arguments.data());
     application.InitInstance(commandLine, startShow, 0);
+    controlServer.reset();
+    if (application.m_bAnotherCopyRunning)
+        return bringRunningCopyForward();
     return 0;
 }

@@ -1,0 +1,346 @@
+#include "scheduler/app/dbus/control_server.h"
+
+#include "platform/dde/dbus/sd_bus_call.h"
+#include "scheduler/app/dbus/control_bus.h"
+#include "scheduler/engine/event_control.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace tarv::control {
+
+using dde::dbus::BusPtr;
+using dde::dbus::SlotPtr;
+
+struct ControlServer::State : std::enable_shared_from_this<ControlServer::State> {
+    State(EventLoop& eventLoop, EventControl& eventControl, std::function<void()> raiseForm)
+        : loop(eventLoop), control(eventControl), raise(std::move(raiseForm)) {}
+    ~State() { slot.reset(); }
+
+    void watchBus();
+    void process();
+    void armTimer();
+    void stop();
+
+    EventLoop& loop;
+    EventControl& control;
+    std::function<void()> raise;
+    BusPtr bus;
+    SlotPtr slot;
+    EventLoop::WatchId watch = 0;
+    EventLoop::TimerId timer = 0;
+    bool processing = false;
+    bool connected = false;
+};
+
+namespace {
+
+ControlServer::State& stateOf(void* userdata) {
+    return *static_cast<ControlServer::State*>(userdata);
+}
+
+int replyError(sd_bus_message* m, const Error& error) {
+    std::string_view name = kErrorRefused;
+    if (error.code == kControlNotFound)
+        name = kErrorNotFound;
+    else if (error.code == kControlPasswordRequired)
+        name = kErrorPasswordRequired;
+    return sd_bus_reply_method_errorf(m, std::string(name).c_str(), "%s", error.message.c_str());
+}
+
+// Another user on the same bus (a shared or misconfigured one) is refused: the events run as us.
+bool senderIsUs(sd_bus_message* m) {
+    sd_bus_creds* creds = nullptr;
+    if (sd_bus_query_sender_creds(m, SD_BUS_CREDS_EUID | SD_BUS_CREDS_UID, &creds) < 0)
+        return false;
+    uid_t uid = 0;
+    int r = sd_bus_creds_get_euid(creds, &uid);
+    if (r < 0)
+        r = sd_bus_creds_get_uid(creds, &uid);
+    sd_bus_creds_unref(creds);
+    return r >= 0 && uid == geteuid();
+}
+
+int refuseStranger(sd_bus_message* m) {
+    return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_ACCESS_DENIED,
+                                      "only the user who runs tarvex may control it");
+}
+
+int appendEvent(sd_bus_message* reply, const EventSummary& event) {
+    return sd_bus_message_append(reply, kEventSignature, event.title.c_str(), event.command.c_str(),
+                                 event.macro.c_str(), event.description.c_str(), event.frequency.c_str(),
+                                 event.start.c_str(), event.nextRun.c_str(), static_cast<int>(event.disabled),
+                                 static_cast<int>(event.warning), static_cast<int>(event.catchUp));
+}
+
+int replyEvent(sd_bus_message* m, const Result<EventSummary>& event) {
+    if (!event)
+        return replyError(m, event.error());
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_message_new_method_return(m, &reply);
+    if (r >= 0)
+        r = appendEvent(reply, *event);
+    if (r >= 0)
+        r = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return r;
+}
+
+int replyStatus(sd_bus_message* m, const Status& status) {
+    if (!status)
+        return replyError(m, status.error());
+    return sd_bus_reply_method_return(m, "");
+}
+
+int onAdd(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* text[6] = {};
+    int flags[3] = {};
+    if (int r = sd_bus_message_read(m, "ssssssbbb", &text[0], &text[1], &text[2], &text[3], &text[4],
+                                    &text[5], &flags[0], &flags[1], &flags[2]);
+        r < 0)
+        return r;
+    AddRequest request;
+    request.title = text[0];
+    request.command = text[1];
+    request.start = text[2];
+    request.frequency = text[3];
+    request.macro = text[4];
+    request.description = text[5];
+    request.warning = flags[0] != 0;
+    request.disabled = flags[1] != 0;
+    request.catchUp = flags[2] != 0;
+    return replyEvent(m, stateOf(userdata).control.add(request));
+}
+
+int onList(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_message_new_method_return(m, &reply);
+    if (r >= 0)
+        r = sd_bus_message_open_container(reply, 'a', kEventSignature);
+    for (const EventSummary& event : stateOf(userdata).control.list()) {
+        if (r >= 0)
+            r = appendEvent(reply, event);
+    }
+    if (r >= 0)
+        r = sd_bus_message_close_container(reply);
+    if (r >= 0)
+        r = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return r;
+}
+
+int onShow(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* title = nullptr;
+    if (int r = sd_bus_message_read(m, "s", &title); r < 0)
+        return r;
+    return replyEvent(m, stateOf(userdata).control.show(title));
+}
+
+int onRemove(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* title = nullptr;
+    const char* password = nullptr;
+    if (int r = sd_bus_message_read(m, "ss", &title, &password); r < 0)
+        return r;
+    return replyStatus(m, stateOf(userdata).control.remove(title, password));
+}
+
+int onEnable(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* title = nullptr;
+    if (int r = sd_bus_message_read(m, "s", &title); r < 0)
+        return r;
+    return replyStatus(m, stateOf(userdata).control.setDisabled(title, false));
+}
+
+int onDisable(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* title = nullptr;
+    if (int r = sd_bus_message_read(m, "s", &title); r < 0)
+        return r;
+    return replyStatus(m, stateOf(userdata).control.setDisabled(title, true));
+}
+
+int onRun(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* title = nullptr;
+    if (int r = sd_bus_message_read(m, "s", &title); r < 0)
+        return r;
+    return replyStatus(m, stateOf(userdata).control.run(title));
+}
+
+int onNext(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    const char* title = nullptr;
+    std::uint32_t count = 0;
+    if (int r = sd_bus_message_read(m, "su", &title, &count); r < 0)
+        return r;
+    Result<std::vector<std::time_t>> minutes = stateOf(userdata).control.next(title, count);
+    if (!minutes)
+        return replyError(m, minutes.error());
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_message_new_method_return(m, &reply);
+    if (r >= 0)
+        r = sd_bus_message_open_container(reply, 'a', "s");
+    for (std::time_t minute : *minutes) {
+        if (r >= 0)
+            r = sd_bus_message_append(reply, "s", isoLocalTime(minute).c_str());
+    }
+    if (r >= 0)
+        r = sd_bus_message_close_container(reply);
+    if (r >= 0)
+        r = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return r;
+}
+
+int onRaise(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    if (!senderIsUs(m))
+        return refuseStranger(m);
+    if (stateOf(userdata).raise)
+        stateOf(userdata).raise();
+    return sd_bus_reply_method_return(m, "");
+}
+
+const sd_bus_vtable kVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD_WITH_NAMES("Add", "ssssssbbb",
+                             SD_BUS_PARAM(title) SD_BUS_PARAM(command) SD_BUS_PARAM(start)
+                                 SD_BUS_PARAM(frequency) SD_BUS_PARAM(macro) SD_BUS_PARAM(description)
+                                     SD_BUS_PARAM(warning) SD_BUS_PARAM(disabled) SD_BUS_PARAM(catch_up),
+                             kEventSignature, SD_BUS_PARAM(event), onAdd, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("List", "", , "a(sssssssbbb)", SD_BUS_PARAM(events), onList,
+                             SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Show", "s", SD_BUS_PARAM(title), kEventSignature, SD_BUS_PARAM(event), onShow,
+                             SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Remove", "ss", SD_BUS_PARAM(title) SD_BUS_PARAM(password), "", , onRemove,
+                             SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Enable", "s", SD_BUS_PARAM(title), "", , onEnable, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Disable", "s", SD_BUS_PARAM(title), "", , onDisable,
+                             SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Run", "s", SD_BUS_PARAM(title), "", , onRun, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Next", "su", SD_BUS_PARAM(title) SD_BUS_PARAM(count), "as", SD_BUS_PARAM(runs),
+                             onNext, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Raise", "", "", onRaise, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END};
+
+} // namespace
+
+void ControlServer::State::watchBus() {
+    std::weak_ptr<State> weak = weak_from_this();
+    watch = loop.watchReadable(sd_bus_get_fd(bus.get()), [weak] {
+        if (auto self = weak.lock())
+            self->process();
+    });
+}
+
+void ControlServer::State::process() {
+    if (!connected)
+        return;
+    if (processing) {
+        // A handler runs a nested loop: the bus waits until it returns, unwatched meanwhile so
+        // that the nested loop does not spin on it.
+        if (watch)
+            loop.unwatch(watch);
+        watch = 0;
+        return;
+    }
+    auto self = shared_from_this();
+    processing = true;
+    int r = 0;
+    while ((r = sd_bus_process(bus.get(), nullptr)) > 0) {
+    }
+    if (r >= 0)
+        r = sd_bus_flush(bus.get());
+    processing = false;
+    if (r < 0) {
+        stop();
+        return;
+    }
+    if (!watch && connected)
+        watchBus();
+    armTimer();
+}
+
+void ControlServer::State::armTimer() {
+    if (timer)
+        loop.stopTimer(timer);
+    timer = 0;
+    std::uint64_t due = 0;
+    if (sd_bus_get_timeout(bus.get(), &due) < 0 || due == UINT64_MAX)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    const std::uint64_t waitMs = due > nowUsec ? (due - nowUsec + 999) / 1000 : 0;
+    std::weak_ptr<State> weak = weak_from_this();
+    timer = loop.startTimer(static_cast<std::uint32_t>(std::min<std::uint64_t>(waitMs, UINT32_MAX)),
+                            TimerMode::SingleShot, [weak] {
+                                if (auto self = weak.lock()) {
+                                    self->timer = 0;
+                                    self->process();
+                                }
+                            });
+}
+
+void ControlServer::State::stop() {
+    if (watch)
+        loop.unwatch(watch);
+    if (timer)
+        loop.stopTimer(timer);
+    watch = 0;
+    timer = 0;
+    connected = false;
+}
+
+Result<std::unique_ptr<ControlServer>> ControlServer::start(EventLoop& loop, EventControl& control,
+                                                            std::function<void()> raise,
+                                                            std::chrono::milliseconds timeout) {
+    auto state = std::make_shared<State>(loop, control, std::move(raise));
+    auto bus = dde::dbus::openSessionBus(timeout, "tarvex");
+    if (!bus)
+        return bus.error();
+    state->bus = std::move(*bus);
+    sd_bus_slot* slot = nullptr;
+    if (int r = sd_bus_add_object_vtable(state->bus.get(), &slot, std::string(kObjectPath).c_str(),
+                                         std::string(kInterface).c_str(), kVtable, state.get());
+        r < 0)
+        return dde::dbus::busError(r, "cannot serve " + std::string(kObjectPath));
+    state->slot.reset(slot);
+    if (int r = sd_bus_request_name(state->bus.get(), std::string(kBusName).c_str(), 0); r < 0) {
+        if (r == -EEXIST)
+            return Error::withMessage("another program owns " + std::string(kBusName) + " already", EEXIST);
+        return dde::dbus::busError(r, "cannot own the bus name " + std::string(kBusName));
+    }
+    state->connected = true;
+    state->watchBus();
+    std::weak_ptr<State> weak = state;
+    loop.post([weak] {
+        if (auto self = weak.lock())
+            self->process();
+    });
+    return std::unique_ptr<ControlServer>(new ControlServer(std::move(state)));
+}
+
+ControlServer::ControlServer(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+ControlServer::~ControlServer() {
+    m_state->stop();
+}
+
+} // namespace tarv::control
