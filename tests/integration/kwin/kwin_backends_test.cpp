@@ -1,0 +1,81 @@
+// The KWin backends against a real headless KWin: its scripts list the windows of native
+// programs with their processes and bring one forward; fake input is there for a program its
+// desktop entry grants, and refused with the reason otherwise.
+#include "platform/core/clock.h"
+#include "platform/core/poll_event_loop.h"
+#include "platform/input/kwin/kwin_input_port.h"
+#include "platform/shell/kwin/kwin_shell.h"
+#include "platform/shell/started_program.h"
+#include "tests/support/kwin_session.h"
+#include "tests/support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tarv::test {
+namespace {
+
+const std::string kTerminal = "/usr/bin/weston-terminal";
+
+class NoKeys final : public kwin::KeyCodes {
+  public:
+    std::optional<kwin::EvdevKey> keyFor(std::uint8_t, std::uint8_t) override { return std::nullopt; }
+};
+
+TEST(KWinBackends, ScriptsListNativeWindowsAndBringOneForward) {
+    KWinSession session;
+    ASSERT_TRUE(session.ready()) << session.log();
+    PollEventLoop loop;
+    std::vector<std::string> said;
+    std::unique_ptr<Shell> shell =
+        kwin::openKWinShell(loop, [&](const std::string& line) { said.push_back(line); });
+    ASSERT_TRUE(shell);
+
+    // Its shell is one that ends when asked to (an interactive bash would not).
+    const pid_t first = session.startClient(kTerminal, {"--shell=/bin/cat"});
+    ASSERT_TRUE(waitFor([&] { return shell->topLevelWindows().size() == 1; })) << session.log();
+    const pid_t second = session.startClient(kTerminal, {"--shell=/bin/cat"});
+    ASSERT_TRUE(waitFor([&] { return shell->activeWindow() != 0 && shell->topLevelWindows().size() == 2; }));
+
+    std::vector<TopLevelWindow> windows = shell->topLevelWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    for (const TopLevelWindow& window : windows) {
+        EXPECT_EQ(window.programFile, kTerminal);
+        EXPECT_TRUE(window.processId == first || window.processId == second) << window.processId;
+    }
+    ASSERT_TRUE(waitFor([&] { return shell->activeWindow() == shell->topLevelWindows().front().window; }))
+        << "the newest is active and on top";
+    const ShellWindow below = shell->topLevelWindows().back().window;
+    std::optional<bool> activated;
+    shell->bringForward(below, [&](bool done) { activated = done; });
+    EXPECT_EQ(activated, true);
+    EXPECT_EQ(shell->activeWindow(), below);
+    EXPECT_EQ(shell->topLevelWindows().front().window, below) << "raised as well";
+    EXPECT_TRUE(shell->clientOrigin(below).has_value());
+    EXPECT_TRUE(said.empty()) << said.front();
+}
+
+TEST(KWinBackends, FakeInputIsThereOnlyForAProgramItsDesktopEntryGrants) {
+    const std::string self = programFileOf(getpid());
+    for (bool granted : {true, false}) {
+        KWinSession session(
+            KWinSessionOptions{granted ? std::vector<std::string>{self} : std::vector<std::string>{}, {}});
+        ASSERT_TRUE(session.ready()) << session.log();
+        PollEventLoop loop;
+        SystemClock clock;
+        kwin::KWinInputOpening opening = kwin::openKWinInputPort(loop, clock, std::make_unique<NoKeys>());
+        EXPECT_EQ(opening.port != nullptr, granted);
+        if (granted) {
+            EXPECT_EQ(opening.reason, "");
+            EXPECT_EQ(opening.port->unavailableReason(), "");
+            continue;
+        }
+        EXPECT_NE(opening.reason.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos)
+            << opening.reason;
+        EXPECT_NE(opening.reason.find("Exec=" + self), std::string::npos) << opening.reason;
+    }
+}
+
+} // namespace
+} // namespace tarv::test

@@ -1,0 +1,205 @@
+#include "tests/support/kwin_session.h"
+
+#include "platform/core/files.h"
+#include "tests/support/descendants.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/wait_for.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarv::test {
+
+namespace {
+
+constexpr const char* kSocket = "wayland-tarvex-test";
+
+std::string desktopEntry(const std::string& program) {
+    return "[Desktop Entry]\nType=Application\nName=" + files::fileNameOf(program) + "\nExec=" + program +
+           "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+}
+
+bool onTheBus(const std::string& name) {
+    return capture(
+               "dbus-send --session --print-reply=literal --reply-timeout=1000 --dest=org.freedesktop.DBus "
+               "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:" +
+               name + " 2>/dev/null")
+               .find("true") != std::string::npos;
+}
+
+} // namespace
+
+KWinSession::KWinSession(KWinSessionOptions options) {
+    // Programs that detached starts leave behind are handed to us, so the test can count and end them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/tarvex-kwin-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return;
+    m_home = pattern;
+    m_ready = start(options);
+}
+
+KWinSession::~KWinSession() {
+    stop();
+}
+
+bool KWinSession::start(const KWinSessionOptions& options) {
+    for (const char* directory : {"run", "data/applications", "cache", "config", "bin"}) {
+        if (!files::makePrivateDirectory(files::joinPath(m_home, directory)))
+            return false;
+    }
+    std::vector<std::string> granted = options.fakeInputPrograms;
+    granted.push_back(TARVEX_KWIN_KEYBOARD);
+    for (std::size_t i = 0; i < granted.size(); ++i) {
+        const std::string entry = m_home + "/data/applications/tarvex-test-" + std::to_string(i) + ".desktop";
+        if (!files::writeFileAtomically(entry, desktopEntry(granted[i])))
+            return false;
+    }
+    std::string dataDirs;
+    for (const std::string& directory : options.dataDirectories)
+        dataDirs += directory + ":";
+    dataDirs += "/usr/local/share:/usr/share";
+    setenv("HOME", m_home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (m_home + "/run").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_home + "/data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (m_home + "/cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    setenv("XDG_SESSION_TYPE", "wayland", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_home + "/run/bus").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SWAYSOCK");
+
+    // KWin finds a client's desktop entry in the service database, which must hold ours first.
+    if (!run("kbuildsycoca5 --noincremental >/dev/null 2>&1"))
+        return false;
+    if (spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+               "--address=unix:path=" + m_home + "/run/bus"},
+              "/dev/null") <= 0)
+        return false;
+    if (!waitFor([] { return onTheBus("org.freedesktop.DBus"); }))
+        return false;
+
+    // The installed binary carries a file capability that a container refuses to exec; a plain
+    // copy runs, and KWin wants its own name.
+    const std::string kwin = m_home + "/bin/kwin_wayland";
+    std::error_code copied;
+    std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin, copied);
+    if (copied)
+        return false;
+    // QPainter compositing spares the software OpenGL renderer's CPU time.
+    setenv("KWIN_COMPOSE", "Q", 1);
+    if (spawn({kwin, "--virtual", "--no-lockscreen", "--no-global-shortcuts", "--width", "1280", "--height",
+               "800", "--socket", kSocket},
+              m_home + "/kwin.log") <= 0)
+        return false;
+    unsetenv("KWIN_COMPOSE");
+    const std::string socket = m_home + "/run/" + kSocket;
+    if (!waitFor([&] { return std::filesystem::exists(socket) && onTheBus("org.kde.KWin"); }))
+        return false;
+    setenv("WAYLAND_DISPLAY", kSocket, 1);
+
+    int plugged[2];
+    if (pipe2(plugged, O_CLOEXEC) != 0)
+        return false;
+    pid_t keyboard = spawn({TARVEX_KWIN_KEYBOARD}, {}, plugged[1]);
+    close(plugged[1]);
+    std::string said;
+    const bool up = keyboard > 0 && waitUntil([&] { return said.find('\n') != std::string::npos; },
+                                              [&] {
+                                                  pollfd readable{plugged[0], POLLIN, 0};
+                                                  if (poll(&readable, 1, 100) <= 0)
+                                                      return;
+                                                  char buffer[64];
+                                                  ssize_t n = read(plugged[0], buffer, sizeof buffer);
+                                                  if (n <= 0) {
+                                                      said += "gone\n";
+                                                      return;
+                                                  }
+                                                  said.append(buffer, static_cast<std::size_t>(n));
+                                              });
+    close(plugged[0]);
+    return up && said == "plugged\n";
+}
+
+std::string KWinSession::log() const {
+    return readText(m_home + "/kwin.log");
+}
+
+void KWinSession::stop() {
+    // Clients first, then whatever detached starts left us, KWin and the bus last.
+    std::vector<pid_t> started(m_started.rbegin(), m_started.rend());
+    std::vector<pid_t> others;
+    for (pid_t pid : ourDescendants()) {
+        if (std::find(started.begin(), started.end(), pid) == started.end())
+            others.push_back(pid);
+    }
+    endProcesses(others);
+    endProcesses(started);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    m_started.clear();
+    m_ready = false;
+    unsetenv("WAYLAND_DISPLAY");
+    if (!m_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+        m_home.clear();
+    }
+}
+
+pid_t KWinSession::spawn(const std::vector<std::string>& arguments, const std::string& output, int outputFd) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    } else if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return -1;
+    m_started.push_back(pid);
+    return pid;
+}
+
+pid_t KWinSession::startClient(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return spawn(all, {});
+}
+
+std::vector<pid_t> KWinSession::processesOf(const std::string& program) const {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::vector<pid_t> found;
+    for (pid_t pid : ourDescendants()) {
+        std::error_code error;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (!error && exe == program)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+} // namespace tarv::test
