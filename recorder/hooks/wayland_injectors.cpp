@@ -2,14 +2,22 @@
 // target_link_libraries lines of this folder's CMakeLists.txt.
 #include "recorder/hooks/wayland_injectors.h"
 
+#include "platform/input/kwin/kwin_fake_input.h"
 #include "platform/input/portal/portal_injector.h"
 #include "platform/input/wayland/wlroots_injector.h"
 
 namespace tarv::rec {
 
 std::vector<BackendCandidate<InputInjector>> waylandInjectors(EventLoop& loop, Clock& clock) {
-    (void)clock;
     return {
+        // KWin shows the global only to a program its desktop entry grants; without it, the
+        // failure says what grants it. First: KWin may offer a virtual keyboard too, but no
+        // pointer beside it.
+        {"KWin's fake input",
+         [](const SessionFacts& facts) {
+             return facts.offersGlobal("org_kde_kwin_fake_input") || facts.hasBusName("org.kde.KWin");
+         },
+         [&loop, &clock](const SessionFacts&) { return kwin::openKWinFakeInput(loop, clock); }},
         {"the virtual keyboard and pointer of wlroots", wl::offersVirtualKeyboard,
          [&loop](const SessionFacts& facts) {
              return wl::openWlrootsInjector(loop, facts.waylandDisplay.c_str());

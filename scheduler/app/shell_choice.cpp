@@ -3,6 +3,7 @@
 #include "scheduler/app/shell_choice.h"
 
 #include "platform/shell/headless/headless_shell.h"
+#include "platform/shell/kwin/kwin_shell.h"
 #include "platform/shell/sway/sway_shell.h"
 #include "platform/shell/x11/x11_shell.h"
 
@@ -60,6 +61,12 @@ std::vector<BackendCandidate<Shell>> waylandShells(EventLoop& loop) {
              if (!shell)
                  return shell.error();
              return std::unique_ptr<Shell>(std::move(*shell));
+         }},
+        {"KWin's scripting", [](const SessionFacts& facts) { return facts.hasBusName("org.kde.KWin"); },
+         [&loop](const SessionFacts&) -> Result<std::unique_ptr<Shell>> {
+             return kwin::openKWinShell(loop, [](const std::string& line) {
+                 std::fprintf(stderr, "tarvex: %s\n", line.c_str());
+             });
          }},
     };
 }

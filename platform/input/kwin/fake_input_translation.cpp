@@ -7,28 +7,35 @@ namespace tarv::kwin {
 KeyCodes::~KeyCodes() = default;
 FakeInputRequests::~FakeInputRequests() = default;
 
+void FakeInputTranslation::set(std::uint32_t keycode, bool pressed) {
+    m_requests.key(keycode, pressed);
+    m_keys.sent(keycode, pressed);
+    if (pressed)
+        m_heldKeys.push_back(keycode);
+    else
+        m_heldKeys.erase(std::remove(m_heldKeys.begin(), m_heldKeys.end(), keycode), m_heldKeys.end());
+}
+
+bool FakeInputTranslation::held(std::uint32_t keycode) const {
+    return std::find(m_heldKeys.begin(), m_heldKeys.end(), keycode) != m_heldKeys.end();
+}
+
 void FakeInputTranslation::play(const EventMsg& event) {
     if (isKeyMessage(event.message)) {
         const auto virtualKey = static_cast<std::uint8_t>(event.paramL & 0xFF);
-        const auto held = [this](std::uint32_t keycode) {
-            return std::find(m_heldKeys.begin(), m_heldKeys.end(), keycode) != m_heldKeys.end();
-        };
-        const auto set = [&](std::uint32_t keycode, bool pressed) {
-            m_requests.key(keycode, pressed);
-            if (pressed)
-                m_heldKeys.push_back(keycode);
-            else
-                m_heldKeys.erase(std::remove(m_heldKeys.begin(), m_heldKeys.end(), keycode),
-                                 m_heldKeys.end());
-        };
         if (isKeyDownMessage(event.message)) {
             std::uint32_t keycode = m_downOn[virtualKey];
             if (keycode == 0) {
-                std::optional<EvdevKey> key =
-                    m_keys.keyFor(virtualKey, static_cast<std::uint8_t>(event.paramL >> 8));
+                std::optional<EvdevKey> key = m_keys.keyFor(virtualKey, static_cast<std::uint8_t>(event.paramL >> 8));
                 if (!key || key->keycode == 0)
                     return;
                 keycode = key->keycode;
+                for (std::uint32_t modifier : key->lifted) {
+                    if (!held(modifier))
+                        continue;
+                    set(modifier, false);
+                    m_liftedModifiers[virtualKey].push_back(modifier);
+                }
                 for (std::uint32_t modifier : key->modifiers) {
                     if (held(modifier))
                         continue;
@@ -50,35 +57,71 @@ void FakeInputTranslation::play(const EventMsg& event) {
         m_addedModifiers[virtualKey].clear();
         for (auto it = added.rbegin(); it != added.rend(); ++it)
             set(*it, false);
+        std::vector<std::uint32_t> lifted = std::move(m_liftedModifiers[virtualKey]);
+        m_liftedModifiers[virtualKey].clear();
+        for (std::uint32_t modifier : lifted) {
+            if (!held(modifier))
+                set(modifier, true);
+        }
         return;
     }
     if (!isMouseMessage(event.message))
         return;
     m_requests.pointerTo(static_cast<std::int16_t>(event.paramL), static_cast<std::int16_t>(event.paramH));
+    std::uint32_t button = 0;
+    bool pressed = false;
     switch (event.message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        m_requests.button(kButtonLeft, event.message == WM_LBUTTONDOWN);
+        button = kButtonLeft;
+        pressed = event.message == WM_LBUTTONDOWN;
         break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        m_requests.button(kButtonRight, event.message == WM_RBUTTONDOWN);
+        button = kButtonRight;
+        pressed = event.message == WM_RBUTTONDOWN;
         break;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-        m_requests.button(kButtonMiddle, event.message == WM_MBUTTONDOWN);
+        button = kButtonMiddle;
+        pressed = event.message == WM_MBUTTONDOWN;
         break;
     default:
-        break; // moves, and double clicks, which the compositor makes from presses itself
+        return; // moves, and double clicks, which the compositor makes from presses itself
     }
+    m_requests.button(button, pressed);
+    if (pressed)
+        m_heldButtons.push_back(button);
+    else
+        m_heldButtons.erase(std::remove(m_heldButtons.begin(), m_heldButtons.end(), button), m_heldButtons.end());
 }
 
-std::chrono::nanoseconds Pacing::sendAt(std::chrono::nanoseconds now) {
-    std::chrono::nanoseconds at = now;
-    if (m_last && *m_last + m_gap > now)
-        at = *m_last + m_gap;
-    m_last = at;
-    return at;
+void FakeInputTranslation::releaseAll() {
+    while (!m_heldKeys.empty())
+        set(m_heldKeys.back(), false);
+    while (!m_heldButtons.empty()) {
+        m_requests.button(m_heldButtons.back(), false);
+        m_heldButtons.pop_back();
+    }
+    m_downOn.fill(0);
+    for (auto& added : m_addedModifiers)
+        added.clear();
+    for (auto& lifted : m_liftedModifiers)
+        lifted.clear();
+}
+
+std::size_t Pacing::room(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) const {
+    const std::chrono::nanoseconds ahead = std::max(m_caughtUp, now) - now;
+    const std::chrono::nanoseconds allowed = m_gap * static_cast<std::int64_t>(m_burst);
+    if (ahead + m_gap > allowed) {
+        resumeAt = m_caughtUp + m_gap - allowed;
+        return 0;
+    }
+    return static_cast<std::size_t>((allowed - ahead) / m_gap);
+}
+
+void Pacing::sent(std::chrono::nanoseconds now) {
+    m_caughtUp = std::max(m_caughtUp, now) + m_gap;
 }
 
 } // namespace tarv::kwin

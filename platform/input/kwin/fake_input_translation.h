@@ -13,19 +13,25 @@
 
 namespace tarv::kwin {
 
-// A key of the user's keymap, and the modifier keys that must be down for it to give the
-// virtual key (Shift for a digit on a French layout).
+// A key of the user's keymap, the modifier keys that must go down for it to give the virtual
+// key (Shift for a digit on a French layout), and the held ones that must come up for it.
 struct EvdevKey {
     std::uint32_t keycode = 0;
     std::vector<std::uint32_t> modifiers;
+    std::vector<std::uint32_t> lifted;
 };
 
 class KeyCodes {
   public:
     virtual ~KeyCodes();
-    // The key that types the virtual key as recorded (scan code 0: as compiled from text);
-    // nothing when the keymap has none.
+    // The key that types the virtual key as recorded (scan code 0: as compiled from text), with
+    // the keys held now; nothing when the keymap has none.
     virtual std::optional<EvdevKey> keyFor(std::uint8_t virtualKey, std::uint8_t scanCode) = 0;
+    // Every key the translation presses or releases, so the held modifiers are known.
+    virtual void sent(std::uint32_t keycode, bool pressed) {
+        (void)keycode;
+        (void)pressed;
+    }
 };
 
 class FakeInputRequests {
@@ -47,6 +53,8 @@ class FakeInputTranslation {
 
     // Null events and command records ask for nothing.
     void play(const EventMsg& event);
+    // Lets go of every key and button the played events left down, last pressed first.
+    void releaseAll();
 
   private:
     KeyCodes& m_keys;
@@ -54,23 +62,32 @@ class FakeInputTranslation {
     // The key each virtual key went down on, so its release goes there whatever the keymap
     // says by then; 0 when it is up.
     std::array<std::uint32_t, 256> m_downOn{};
-    // The modifiers pressed for each virtual key that needed them and were not down already.
+    void set(std::uint32_t keycode, bool pressed);
+    bool held(std::uint32_t keycode) const;
+
+    // The modifiers pressed for each virtual key that needed them and were not down already,
+    // and the held ones let go for it, put back once it is up.
     std::array<std::vector<std::uint32_t>, 256> m_addedModifiers;
+    std::array<std::vector<std::uint32_t>, 256> m_liftedModifiers;
     std::vector<std::uint32_t> m_heldKeys;
+    std::vector<std::uint32_t> m_heldButtons;
 };
 
 // Spaces writes to the compositor: KWin passes each event on to the focused program at once,
-// and a program sent events faster than it reads them is disconnected. At most one event per
-// gap; a later event than that goes at once.
+// and a program sent events faster than it reads them is disconnected. On average one event per
+// gap, with bursts of up to burst events after a quiet spell.
 class Pacing {
   public:
-    explicit Pacing(std::chrono::nanoseconds gap) : m_gap(gap) {}
-    // When the next event may go, given the monotonic time now; marks it as sent then.
-    std::chrono::nanoseconds sendAt(std::chrono::nanoseconds now);
+    Pacing(std::chrono::nanoseconds gap, std::size_t burst) : m_gap(gap), m_burst(burst) {}
+    // How many events may go at the monotonic time now; when none, resumeAt is when one may.
+    std::size_t room(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) const;
+    void sent(std::chrono::nanoseconds now);
 
   private:
     std::chrono::nanoseconds m_gap;
-    std::optional<std::chrono::nanoseconds> m_last;
+    std::size_t m_burst;
+    // When the events sent so far would all have gone at one per gap.
+    std::chrono::nanoseconds m_caughtUp{0};
 };
 
 } // namespace tarv::kwin

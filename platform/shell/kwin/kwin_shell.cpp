@@ -100,15 +100,15 @@ std::optional<ScreenPoint> KWinShell::clientOrigin(ShellWindow window) {
     return std::nullopt;
 }
 
-std::unique_ptr<Shell> openKWinShell(EventLoop& loop, KWinShell::Say say) {
+Result<std::unique_ptr<Shell>> openKWinShell(EventLoop& loop, KWinShell::Say say) {
     // Scripts are files KWin reads; the runtime directory is the user's own.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime)
-        return nullptr;
+        return Error::withMessage("XDG_RUNTIME_DIR is not set, so no script can be handed to KWin");
     Result<std::unique_ptr<KWinScripting>> scripting = connectKWinScripting(runtime);
     if (!scripting)
-        return nullptr;
-    return std::make_unique<KWinShell>(loop, std::move(*scripting), std::move(say));
+        return scripting.error();
+    return std::unique_ptr<Shell>(std::make_unique<KWinShell>(loop, std::move(*scripting), std::move(say)));
 }
 
 } // namespace tarv::kwin

@@ -50,7 +50,7 @@ class KWinShell final : public Shell {
     ShellWindow m_next = 1;
 };
 
-// The KWin shell when KWin is on the session bus; nothing otherwise.
-std::unique_ptr<Shell> openKWinShell(EventLoop& loop, KWinShell::Say say);
+// The KWin shell, or why KWin cannot be reached on the session bus.
+Result<std::unique_ptr<Shell>> openKWinShell(EventLoop& loop, KWinShell::Say say);
 
 } // namespace tarv::kwin

@@ -3,7 +3,7 @@
 // desktop entry grants, and refused with the reason otherwise.
 #include "platform/core/clock.h"
 #include "platform/core/poll_event_loop.h"
-#include "platform/input/kwin/kwin_input_port.h"
+#include "platform/input/kwin/kwin_fake_input.h"
 #include "platform/shell/kwin/kwin_shell.h"
 #include "platform/shell/started_program.h"
 #include "tests/support/kwin_session.h"
@@ -18,19 +18,15 @@ namespace {
 
 const std::string kTerminal = "/usr/bin/weston-terminal";
 
-class NoKeys final : public kwin::KeyCodes {
-  public:
-    std::optional<kwin::EvdevKey> keyFor(std::uint8_t, std::uint8_t) override { return std::nullopt; }
-};
-
 TEST(KWinBackends, ScriptsListNativeWindowsAndBringOneForward) {
     KWinSession session;
     ASSERT_TRUE(session.ready()) << session.log();
     PollEventLoop loop;
     std::vector<std::string> said;
-    std::unique_ptr<Shell> shell =
+    Result<std::unique_ptr<Shell>> opened =
         kwin::openKWinShell(loop, [&](const std::string& line) { said.push_back(line); });
-    ASSERT_TRUE(shell);
+    ASSERT_TRUE(opened) << opened.error().message;
+    std::unique_ptr<Shell>& shell = *opened;
 
     // Its shell is one that ends when asked to (an interactive bash would not).
     const pid_t first = session.startClient(kTerminal, {"--shell=/bin/cat"});
@@ -64,16 +60,19 @@ TEST(KWinBackends, FakeInputIsThereOnlyForAProgramItsDesktopEntryGrants) {
         ASSERT_TRUE(session.ready()) << session.log();
         PollEventLoop loop;
         SystemClock clock;
-        kwin::KWinInputOpening opening = kwin::openKWinInputPort(loop, clock, std::make_unique<NoKeys>());
-        EXPECT_EQ(opening.port != nullptr, granted);
+        Result<std::unique_ptr<InputInjector>> opened = kwin::openKWinFakeInput(loop, clock);
+        EXPECT_EQ(opened.ok(), granted);
         if (granted) {
-            EXPECT_EQ(opening.reason, "");
-            EXPECT_EQ(opening.port->unavailableReason(), "");
+            if (opened) {
+                EXPECT_EQ((*opened)->unavailableReason(), "");
+            }
             continue;
         }
-        EXPECT_NE(opening.reason.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos)
-            << opening.reason;
-        EXPECT_NE(opening.reason.find("Exec=" + self), std::string::npos) << opening.reason;
+        if (opened)
+            continue;
+        const std::string& reason = opened.error().message;
+        EXPECT_NE(reason.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("Exec=" + self), std::string::npos) << reason;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/input/kwin/fake_input_translation.h"
+#include "platform/input/kwin/xkb_key_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,23 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kRightAlt = 100;
 
-// A French-like keymap: 'A' on the key of Q, '1' needs Shift, '@' needs AltGr; F1 is absent.
+// A French-like keymap: 'A' on the key of Q, '1' needs Shift, '2' Shift and AltGr, '3' comes
+// without Shift; F1 is absent.
 class TableKeys final : public KeyCodes {
   public:
     std::optional<EvdevKey> keyFor(std::uint8_t virtualKey, std::uint8_t scanCode) override {
         asked.push_back({virtualKey, scanCode});
         switch (virtualKey) {
         case 'A':
-            return EvdevKey{16, {}};
+            return EvdevKey{16, {}, {}};
         case '1':
-            return EvdevKey{2, {kLeftShift}};
+            return EvdevKey{2, {kLeftShift}, {}};
         case '2':
-            return EvdevKey{3, {kLeftShift, kRightAlt}};
+            return EvdevKey{3, {kLeftShift, kRightAlt}, {}};
+        case '3':
+            return EvdevKey{4, {}, {kLeftShift}};
         case VK_SHIFT:
-            return EvdevKey{kLeftShift, {}};
+            return EvdevKey{kLeftShift, {}, {}};
         default:
             return std::nullopt;
         }
@@ -75,6 +79,10 @@ TEST(FakeInputTranslation, EventsBecomeTheRequestsOfTheProtocol) {
         {"two modifiers go in order and come off in reverse",
          {key(WM_KEYDOWN, '2'), key(WM_KEYUP, '2')},
          {"press 42", "press 100", "press 3", "release 3", "release 100", "release 42"}},
+        {"a held Shift comes up for a key that must not have it, and goes down again after",
+         {key(WM_KEYDOWN, VK_SHIFT), key(WM_KEYDOWN, '3'), key(WM_KEYUP, '3'), key(WM_KEYUP, VK_SHIFT)},
+         {"press 42", "release 42", "press 4", "release 4", "press 42", "release 42"}},
+        {"a Shift that is up is not let go for it", {key(WM_KEYDOWN, '3'), key(WM_KEYUP, '3')}, {"press 4", "release 4"}},
         {"a repeat presses the key that is down again",
          {key(WM_KEYDOWN, 'A'), key(WM_KEYDOWN, 'A'), key(WM_KEYUP, 'A')},
          {"press 16", "press 16", "release 16"}},
@@ -119,24 +127,75 @@ TEST(FakeInputTranslation, TheLookUpGetsTheVirtualKeyAndTheScanCode) {
         << "asked once per press, never for the release";
 }
 
-TEST(FakeInputPacing, EventsGoAtLeastOneGapApart) {
+TEST(FakeInputTranslation, WhatPlaybackLeftDownIsLetGoLastFirst) {
+    TableKeys keys;
+    RecordedRequests requests;
+    FakeInputTranslation translation(keys, requests);
+    for (const EventMsg& event : {key(WM_KEYDOWN, VK_SHIFT), key(WM_KEYDOWN, '2'), mouse(WM_LBUTTONDOWN, 3, 4)})
+        translation.play(event);
+    requests.lines.clear();
+    translation.releaseAll();
+    EXPECT_EQ(requests.lines, (std::vector<std::string>{"release 3", "release 100", "release 42", "up 272"}));
+    requests.lines.clear();
+    translation.play(key(WM_KEYUP, '2'));
+    translation.releaseAll();
+    EXPECT_TRUE(requests.lines.empty()) << "nothing is left down twice";
+}
+
+// The real keymaps: the digit row of a French layout needs Shift, and a Shift played for a US
+// '!' comes up where the layout has '!' on a key of its own.
+TEST(FakeInputKeymap, ModifierKeysGoDownOrComeUpAsTheUsersLayoutNeeds) {
     struct Case {
-        const char* what;
-        std::vector<std::chrono::nanoseconds> asked;
-        std::vector<std::chrono::nanoseconds> sent;
+        const char* layout;
+        bool shiftHeld;
+        std::uint8_t virtualKey;
+        std::uint32_t keycode;
+        std::vector<std::uint32_t> modifiers;
+        std::vector<std::uint32_t> lifted;
     } cases[] = {
-        {"the first goes at once", {1000us}, {1000us}},
-        {"one gap apart go at once", {1000us, 1020us}, {1000us, 1020us}},
-        {"just under a gap apart waits the rest", {1000us, 1019us}, {1000us, 1020us}},
-        {"a burst is spread out", {0us, 0us, 0us, 0us}, {0us, 20us, 40us, 60us}},
-        {"after a pause the next goes at once", {0us, 0us, 500us}, {0us, 20us, 500us}},
+        {"us", false, 'A', 30, {}, {}},
+        {"us", true, '1', 2, {}, {}},
+        {"fr", false, 'A', 16, {}, {}},
+        {"fr", false, '1', 2, {kLeftShift}, {}},
+        {"fr", true, '1', 53, {}, {kLeftShift}},
     };
     for (const Case& c : cases) {
-        Pacing pacing(20us);
-        std::vector<std::chrono::nanoseconds> sent;
-        for (std::chrono::nanoseconds now : c.asked)
-            sent.push_back(pacing.sendAt(now));
-        EXPECT_EQ(sent, c.sent) << c.what;
+        Result<std::unique_ptr<xkb::Keymap>> keymap = xkb::Keymap::fromNames({c.layout, "", ""});
+        ASSERT_TRUE(keymap) << c.layout;
+        XkbKeyCodes keys(std::move(*keymap));
+        if (c.shiftHeld)
+            keys.sent(kLeftShift, true);
+        std::optional<EvdevKey> found = keys.keyFor(c.virtualKey, 0);
+        ASSERT_TRUE(found) << c.layout << " " << c.virtualKey;
+        EXPECT_EQ(found->keycode, c.keycode) << c.layout << " " << c.virtualKey;
+        EXPECT_EQ(found->modifiers, c.modifiers) << c.layout << " " << c.virtualKey;
+        EXPECT_EQ(found->lifted, c.lifted) << c.layout << " " << c.virtualKey;
+    }
+}
+
+TEST(FakeInputPacing, EventsGoOnePerGapWithBurstsAfterQuiet) {
+    using Sent = std::vector<std::chrono::nanoseconds>;
+    struct Case {
+        const char* what;
+        Sent sent;
+        std::chrono::nanoseconds now;
+        std::size_t room;
+        std::chrono::nanoseconds resumeAt;
+    } cases[] = {
+        {"nothing sent: a whole burst", {}, 1000us, 4, 0us},
+        {"one sent at once: the rest of the burst", {1000us}, 1000us, 3, 0us},
+        {"a burst sent at once: none until a gap has passed", {0us, 0us, 0us, 0us}, 0us, 0, 20us},
+        {"a gap later: one", {0us, 0us, 0us, 0us}, 20us, 1, 0us},
+        {"just under a gap later: still none", {0us, 0us, 0us, 0us}, 19us, 0, 20us},
+        {"a long quiet: a whole burst, never more", {0us, 0us}, 5000us, 4, 0us},
+    };
+    for (const Case& c : cases) {
+        Pacing pacing(20us, 4);
+        for (std::chrono::nanoseconds at : c.sent)
+            pacing.sent(at);
+        std::chrono::nanoseconds resumeAt{0};
+        EXPECT_EQ(pacing.room(c.now, resumeAt), c.room) << c.what;
+        EXPECT_EQ(resumeAt, c.resumeAt) << c.what;
     }
 }
 
