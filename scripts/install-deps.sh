@@ -32,6 +32,10 @@ packages=(
     # the headless compositor the Wayland tests run under, its IPC client, Qt's Wayland
     # platform, and the tools the benchmarks and tests compare with (wtype, wev, foot)
     sway qt6-wayland wtype wev foot util-linux
+    # KDE: KWin's fake-input protocol file (read at build time); the headless KWin the KDE tests
+    # run under, the tool that makes its service database read desktop entries, and
+    # weston-terminal, a native program that runs on KWin's virtual output (foot does not)
+    plasma-wayland-protocols kwin-wayland libkf5service-bin weston
     # the other window managers the shell tests run under
     fluxbox icewm
     # fonts so dialogs render readable text under Xvfb

@@ -1,0 +1,150 @@
+// tarvex on KWin as a KDE user runs it: the form on Wayland, an event due at the next minute
+// whose macro types into a native program (weston-terminal, whose shell writes what it is
+// typed into a file). When the program is not running the event starts it and the macro types
+// into the new window; when it is running, its window is brought forward over the form instead
+// of a second start, and the macro types there.
+#include "platform/core/files.h"
+#include "platform/core/poll_event_loop.h"
+#include "platform/shell/kwin/kwin_shell.h"
+#include "recorder/tarvhook.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event.h"
+#include "scheduler/engine/event_file.h"
+#include "scheduler/engine/macro.h"
+#include "tests/support/kwin_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/tarvex_home.h"
+#include "tests/support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTerminal = "/usr/bin/weston-terminal";
+
+class TarvexOnKWin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_base.empty());
+        prepareTarvexHome(m_base, DataDirectory::Private);
+        // The terminal's shell: what it is typed comes out of the terminal's line discipline
+        // line by line, into the file.
+        const std::string shell = (m_base / "typed-into.sh").string();
+        ASSERT_TRUE(files::writeFileAtomically(shell, "#!/bin/sh\nexec cat >>\"$TARVEX_TEST_TYPED\"\n", 0700).ok());
+        setenv("SHELL", shell.c_str(), 1);
+        setenv("TARVEX_TEST_TYPED", m_typed.c_str(), 1);
+        m_session = std::make_unique<KWinSession>(KWinSessionOptions{{}, {TARVEX_BUILD_SHARE}});
+        ASSERT_TRUE(m_session->ready()) << m_session->log();
+    }
+    void TearDown() override {
+        if (m_tarvex > 0) {
+            kill(m_tarvex, SIGKILL);
+            waitpid(m_tarvex, nullptr, 0);
+        }
+        m_session.reset();
+    }
+
+    // An event due at the next minute runs the command and plays the macro that types text.
+    void writeEvent(const std::string& command, const std::string& text) {
+        const std::uint16_t client = RECORDERLOGON(16, 0, 0);
+        ASSERT_NE(client, 0);
+        CBaseData data;
+        std::string macroText = text + "_enter";
+        std::uint16_t ids[2] = {client, 0};
+        std::uint16_t range[2] = {};
+        ASSERT_EQ(TEXTTOMACRO(macroText.data(), ids, range, 0, 0), TTM_OK);
+        auto macro = std::make_unique<CMacro>();
+        macro->m_strName = "Type";
+        macro->m_nSlot = ids[1];
+        data.addMacro(std::move(macro));
+        auto event = std::make_unique<CEvent>();
+        event->m_strTitle = "Greet";
+        event->m_strCommand = command;
+        event->m_strMacro = "Type";
+        // The next minute, or the one after when the next begins too soon for the test to see
+        // tarvex up before it.
+        const std::time_t now = std::time(nullptr);
+        event->m_time.SetFromTime(now + (60 - now % 60 < 15 ? 120 : 60));
+        data.addEvent(std::move(event));
+        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
+        auto stream = writeEventStream(data);
+        ASSERT_TRUE(stream.ok());
+        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(),
+                                               std::string(stream->begin(), stream->end()))
+                        .ok());
+        FREEMACROS(client);
+    }
+
+    void startTarvex() {
+        m_tarvex = fork();
+        ASSERT_GE(m_tarvex, 0);
+        if (m_tarvex > 0)
+            return;
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        if (!std::freopen((m_base / "stderr").c_str(), "w", stderr))
+            _exit(126);
+        execl(TARVEX_PROGRAM, TARVEX_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    std::string said() const { return readText(m_base / "stderr"); }
+    // The process whose window KWin has active; 0 when none.
+    ProcessId activeProcess() {
+        if (!m_shell) {
+            Result<std::unique_ptr<Shell>> opened = kwin::openKWinShell(m_loop, nullptr);
+            if (!opened)
+                return 0;
+            m_shell = std::move(*opened);
+        }
+        const ShellWindow active = m_shell->activeWindow();
+        for (const TopLevelWindow& window : m_shell->topLevelWindows()) {
+            if (window.window == active)
+                return window.processId;
+        }
+        return 0;
+    }
+    std::string typed() const { return readText(m_typed); }
+
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
+    const std::string m_typed = (m_base / "typed").string();
+    std::unique_ptr<KWinSession> m_session;
+    PollEventLoop m_loop;
+    std::unique_ptr<Shell> m_shell;
+    pid_t m_tarvex = 0;
+};
+
+TEST_F(TarvexOnKWin, AnEventStartsANativeProgramAndItsMacroTypesIntoIt) {
+    writeEvent("weston-terminal", "started1");
+    startTarvex();
+    EXPECT_TRUE(waitFor([&] { return typed() == "started1\n"; }, std::chrono::seconds(140)))
+        << "typed: '" << typed() << "'\n" << said();
+    EXPECT_EQ(m_session->processesOf(kTerminal).size(), 1u);
+    EXPECT_EQ(said().find("cannot be"), std::string::npos) << said();
+}
+
+TEST_F(TarvexOnKWin, ARunningProgramIsBroughtForwardAndTypedIntoNotStartedAgain) {
+    const pid_t terminal = m_session->startClient(kTerminal);
+    ASSERT_TRUE(waitFor([&] { return activeProcess() == terminal; }));
+    writeEvent("weston-terminal", "running1");
+    startTarvex();
+    ASSERT_TRUE(waitFor([&] { return activeProcess() == m_tarvex; }, std::chrono::seconds(20)))
+        << "the form comes up over the terminal\n" << said();
+    EXPECT_TRUE(waitFor([&] { return typed() == "running1\n"; }, std::chrono::seconds(140)))
+        << "typed: '" << typed() << "'\n" << said();
+    EXPECT_EQ(activeProcess(), terminal) << "the terminal was brought forward";
+    EXPECT_EQ(m_session->processesOf(kTerminal), std::vector<pid_t>{terminal}) << "no second copy";
+    EXPECT_EQ(said().find("cannot be"), std::string::npos) << said();
+}
+
+} // namespace
+} // namespace tarv::test
