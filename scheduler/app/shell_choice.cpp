@@ -64,9 +64,8 @@ std::vector<BackendCandidate<Shell>> waylandShells(EventLoop& loop) {
          }},
         {"KWin's scripting", [](const SessionFacts& facts) { return facts.hasBusName("org.kde.KWin"); },
          [&loop](const SessionFacts&) -> Result<std::unique_ptr<Shell>> {
-             return kwin::openKWinShell(loop, [](const std::string& line) {
-                 std::fprintf(stderr, "tarvex: %s\n", line.c_str());
-             });
+             return kwin::openKWinShell(
+                 loop, [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
          }},
     };
 }

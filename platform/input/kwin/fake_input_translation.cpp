@@ -26,7 +26,8 @@ void FakeInputTranslation::play(const EventMsg& event) {
         if (isKeyDownMessage(event.message)) {
             std::uint32_t keycode = m_downOn[virtualKey];
             if (keycode == 0) {
-                std::optional<EvdevKey> key = m_keys.keyFor(virtualKey, static_cast<std::uint8_t>(event.paramL >> 8));
+                std::optional<EvdevKey> key =
+                    m_keys.keyFor(virtualKey, static_cast<std::uint8_t>(event.paramL >> 8));
                 if (!key || key->keycode == 0)
                     return;
                 keycode = key->keycode;
@@ -93,7 +94,8 @@ void FakeInputTranslation::play(const EventMsg& event) {
     if (pressed)
         m_heldButtons.push_back(button);
     else
-        m_heldButtons.erase(std::remove(m_heldButtons.begin(), m_heldButtons.end(), button), m_heldButtons.end());
+        m_heldButtons.erase(std::remove(m_heldButtons.begin(), m_heldButtons.end(), button),
+                            m_heldButtons.end());
 }
 
 void FakeInputTranslation::releaseAll() {

@@ -40,8 +40,8 @@ std::unique_ptr<xkb::Keymap> defaultKeymap() {
         const char* text = std::getenv(name);
         return std::string(text ? text : "");
     };
-    Result<std::unique_ptr<xkb::Keymap>> keymap =
-        xkb::Keymap::fromNames({value("XKB_DEFAULT_LAYOUT"), value("XKB_DEFAULT_VARIANT"), value("XKB_DEFAULT_OPTIONS")});
+    Result<std::unique_ptr<xkb::Keymap>> keymap = xkb::Keymap::fromNames(
+        {value("XKB_DEFAULT_LAYOUT"), value("XKB_DEFAULT_VARIANT"), value("XKB_DEFAULT_OPTIONS")});
     if (keymap)
         return std::move(*keymap);
     Result<std::unique_ptr<xkb::Keymap>> us = xkb::Keymap::fromNames({"us", "", ""});
@@ -117,15 +117,16 @@ class KWinFakeInput final : public InputInjector, private FakeInputRequests {
     }
 
     void key(std::uint32_t keycode, bool pressed) override {
-        org_kde_kwin_fake_input_keyboard_key(m_fakeInput, keycode,
-                                             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        org_kde_kwin_fake_input_keyboard_key(
+            m_fakeInput, keycode, pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     }
     void pointerTo(int x, int y) override {
-        org_kde_kwin_fake_input_pointer_motion_absolute(m_fakeInput, wl_fixed_from_int(x), wl_fixed_from_int(y));
+        org_kde_kwin_fake_input_pointer_motion_absolute(m_fakeInput, wl_fixed_from_int(x),
+                                                        wl_fixed_from_int(y));
     }
     void button(std::uint32_t code, bool pressed) override {
-        org_kde_kwin_fake_input_button(m_fakeInput, code,
-                                       pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+        org_kde_kwin_fake_input_button(
+            m_fakeInput, code, pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     }
 
     static void onCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
@@ -158,8 +159,8 @@ class KWinFakeInput final : public InputInjector, private FakeInputRequests {
                             std::uint32_t) {}
 
     static constexpr wl_seat_listener kSeatListener = {onCapabilities, onSeatName};
-    static constexpr wl_keyboard_listener kKeyboardListener = {onKeymap, onEnter, onLeave, onKey, onModifiers,
-                                                               nullptr};
+    static constexpr wl_keyboard_listener kKeyboardListener = {onKeymap, onEnter,     onLeave,
+                                                               onKey,    onModifiers, nullptr};
 
     EventLoop& m_loop;
     Clock& m_clock;
@@ -180,7 +181,8 @@ std::string fakeInputRefusedReason(const std::string& programFile) {
     return "KWin does not let " + programFile +
            " type: it grants that to a program whose desktop entry says "
            "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input with Exec=" +
-           programFile + " (tarvex's org.tarvex.Tarvex.desktop does; install it, run kbuildsycoca5, log in again)";
+           programFile +
+           " (tarvex's org.tarvex.Tarvex.desktop does; install it, run kbuildsycoca5, log in again)";
 }
 
 Result<std::unique_ptr<InputInjector>> openKWinFakeInput(EventLoop& loop, Clock& clock) {
@@ -203,7 +205,8 @@ Result<std::unique_ptr<InputInjector>> openKWinFakeInput(EventLoop& loop, Clock&
         org_kde_kwin_fake_input_destroy(fakeInput);
         return Error::withMessage("no keymap could be made for the keyboard (xkbcommon)");
     }
-    auto injector = std::make_unique<KWinFakeInput>(loop, clock, std::move(*connection), fakeInput, std::move(keymap));
+    auto injector =
+        std::make_unique<KWinFakeInput>(loop, clock, std::move(*connection), fakeInput, std::move(keymap));
     injector->followKeymap();
     if (!injector->unavailableReason().empty())
         return Error::withMessage(injector->unavailableReason());

@@ -71,7 +71,8 @@ TEST(KWinBackends, FakeInputIsThereOnlyForAProgramItsDesktopEntryGrants) {
         if (opened)
             continue;
         const std::string& reason = opened.error().message;
-        EXPECT_NE(reason.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos)
+            << reason;
         EXPECT_NE(reason.find("Exec=" + self), std::string::npos) << reason;
     }
 }

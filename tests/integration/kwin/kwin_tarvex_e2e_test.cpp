@@ -39,7 +39,8 @@ class TarvexOnKWin : public ::testing::Test {
         // The terminal's shell: what it is typed comes out of the terminal's line discipline
         // line by line, into the file.
         const std::string shell = (m_base / "typed-into.sh").string();
-        ASSERT_TRUE(files::writeFileAtomically(shell, "#!/bin/sh\nexec cat >>\"$TARVEX_TEST_TYPED\"\n", 0700).ok());
+        ASSERT_TRUE(
+            files::writeFileAtomically(shell, "#!/bin/sh\nexec cat >>\"$TARVEX_TEST_TYPED\"\n", 0700).ok());
         setenv("SHELL", shell.c_str(), 1);
         setenv("TARVEX_TEST_TYPED", m_typed.c_str(), 1);
         m_session = std::make_unique<KWinSession>(KWinSessionOptions{{}, {TARVEX_BUILD_SHARE}});
@@ -127,7 +128,8 @@ TEST_F(TarvexOnKWin, AnEventStartsANativeProgramAndItsMacroTypesIntoIt) {
     writeEvent("weston-terminal", "started1");
     startTarvex();
     EXPECT_TRUE(waitFor([&] { return typed() == "started1\n"; }, std::chrono::seconds(140)))
-        << "typed: '" << typed() << "'\n" << said();
+        << "typed: '" << typed() << "'\n"
+        << said();
     EXPECT_EQ(m_session->processesOf(kTerminal).size(), 1u);
     EXPECT_EQ(said().find("cannot be"), std::string::npos) << said();
 }
@@ -138,9 +140,11 @@ TEST_F(TarvexOnKWin, ARunningProgramIsBroughtForwardAndTypedIntoNotStartedAgain)
     writeEvent("weston-terminal", "running1");
     startTarvex();
     ASSERT_TRUE(waitFor([&] { return activeProcess() == m_tarvex; }, std::chrono::seconds(20)))
-        << "the form comes up over the terminal\n" << said();
+        << "the form comes up over the terminal\n"
+        << said();
     EXPECT_TRUE(waitFor([&] { return typed() == "running1\n"; }, std::chrono::seconds(140)))
-        << "typed: '" << typed() << "'\n" << said();
+        << "typed: '" << typed() << "'\n"
+        << said();
     EXPECT_EQ(activeProcess(), terminal) << "the terminal was brought forward";
     EXPECT_EQ(m_session->processesOf(kTerminal), std::vector<pid_t>{terminal}) << "no second copy";
     EXPECT_EQ(said().find("cannot be"), std::string::npos) << said();

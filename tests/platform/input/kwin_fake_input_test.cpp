@@ -82,7 +82,9 @@ TEST(FakeInputTranslation, EventsBecomeTheRequestsOfTheProtocol) {
         {"a held Shift comes up for a key that must not have it, and goes down again after",
          {key(WM_KEYDOWN, VK_SHIFT), key(WM_KEYDOWN, '3'), key(WM_KEYUP, '3'), key(WM_KEYUP, VK_SHIFT)},
          {"press 42", "release 42", "press 4", "release 4", "press 42", "release 42"}},
-        {"a Shift that is up is not let go for it", {key(WM_KEYDOWN, '3'), key(WM_KEYUP, '3')}, {"press 4", "release 4"}},
+        {"a Shift that is up is not let go for it",
+         {key(WM_KEYDOWN, '3'), key(WM_KEYUP, '3')},
+         {"press 4", "release 4"}},
         {"a repeat presses the key that is down again",
          {key(WM_KEYDOWN, 'A'), key(WM_KEYDOWN, 'A'), key(WM_KEYUP, 'A')},
          {"press 16", "press 16", "release 16"}},
@@ -131,7 +133,8 @@ TEST(FakeInputTranslation, WhatPlaybackLeftDownIsLetGoLastFirst) {
     TableKeys keys;
     RecordedRequests requests;
     FakeInputTranslation translation(keys, requests);
-    for (const EventMsg& event : {key(WM_KEYDOWN, VK_SHIFT), key(WM_KEYDOWN, '2'), mouse(WM_LBUTTONDOWN, 3, 4)})
+    for (const EventMsg& event :
+         {key(WM_KEYDOWN, VK_SHIFT), key(WM_KEYDOWN, '2'), mouse(WM_LBUTTONDOWN, 3, 4)})
         translation.play(event);
     requests.lines.clear();
     translation.releaseAll();
@@ -153,10 +156,8 @@ TEST(FakeInputKeymap, ModifierKeysGoDownOrComeUpAsTheUsersLayoutNeeds) {
         std::vector<std::uint32_t> modifiers;
         std::vector<std::uint32_t> lifted;
     } cases[] = {
-        {"us", false, 'A', 30, {}, {}},
-        {"us", true, '1', 2, {}, {}},
-        {"fr", false, 'A', 16, {}, {}},
-        {"fr", false, '1', 2, {kLeftShift}, {}},
+        {"us", false, 'A', 30, {}, {}},          {"us", true, '1', 2, {}, {}},
+        {"fr", false, 'A', 16, {}, {}},          {"fr", false, '1', 2, {kLeftShift}, {}},
         {"fr", true, '1', 53, {}, {kLeftShift}},
     };
     for (const Case& c : cases) {
