@@ -9,6 +9,7 @@
 namespace tarv::rec {
 
 std::vector<BackendCandidate<InputInjector>> waylandInjectors(EventLoop& loop, Clock& clock) {
+    (void)clock;
     return {
         // KWin shows the global only to a program its desktop entry grants; without it, the
         // failure says what grants it. First: KWin may offer a virtual keyboard too, but no
@@ -17,7 +18,7 @@ std::vector<BackendCandidate<InputInjector>> waylandInjectors(EventLoop& loop, C
          [](const SessionFacts& facts) {
              return facts.offersGlobal("org_kde_kwin_fake_input") || facts.hasBusName("org.kde.KWin");
          },
-         [&loop, &clock](const SessionFacts&) { return kwin::openKWinFakeInput(loop, clock); }},
+         [&loop](const SessionFacts&) { return kwin::openKWinFakeInput(loop); }},
         {"the virtual keyboard and pointer of wlroots", wl::offersVirtualKeyboard,
          [&loop](const SessionFacts& facts) {
              return wl::openWlrootsInjector(loop, facts.waylandDisplay.c_str());

@@ -112,18 +112,4 @@ void FakeInputTranslation::releaseAll() {
         lifted.clear();
 }
 
-std::size_t Pacing::room(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) const {
-    const std::chrono::nanoseconds ahead = std::max(m_caughtUp, now) - now;
-    const std::chrono::nanoseconds allowed = m_gap * static_cast<std::int64_t>(m_burst);
-    if (ahead + m_gap > allowed) {
-        resumeAt = m_caughtUp + m_gap - allowed;
-        return 0;
-    }
-    return static_cast<std::size_t>((allowed - ahead) / m_gap);
-}
-
-void Pacing::sent(std::chrono::nanoseconds now) {
-    m_caughtUp = std::max(m_caughtUp, now) + m_gap;
-}
-
 } // namespace tarv::kwin

@@ -6,7 +6,6 @@
 #include "platform/input/event_msg.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -71,23 +70,6 @@ class FakeInputTranslation {
     std::array<std::vector<std::uint32_t>, 256> m_liftedModifiers;
     std::vector<std::uint32_t> m_heldKeys;
     std::vector<std::uint32_t> m_heldButtons;
-};
-
-// Spaces writes to the compositor: KWin passes each event on to the focused program at once,
-// and a program sent events faster than it reads them is disconnected. On average one event per
-// gap, with bursts of up to burst events after a quiet spell.
-class Pacing {
-  public:
-    Pacing(std::chrono::nanoseconds gap, std::size_t burst) : m_gap(gap), m_burst(burst) {}
-    // How many events may go at the monotonic time now; when none, resumeAt is when one may.
-    std::size_t room(std::chrono::nanoseconds now, std::chrono::nanoseconds& resumeAt) const;
-    void sent(std::chrono::nanoseconds now);
-
-  private:
-    std::chrono::nanoseconds m_gap;
-    std::size_t m_burst;
-    // When the events sent so far would all have gone at one per gap.
-    std::chrono::nanoseconds m_caughtUp{0};
 };
 
 } // namespace tarv::kwin

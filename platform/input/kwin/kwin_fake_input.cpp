@@ -2,6 +2,7 @@
 
 #include "platform/input/kwin/fake_input_translation.h"
 #include "platform/input/kwin/xkb_key_codes.h"
+#include "platform/input/wayland/write_pacer.h"
 #include "platform/wayland/wayland_connection.h"
 
 #include "fake-input-client-protocol.h"
@@ -20,10 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kFakeInput = "org_kde_kwin_fake_input";
 constexpr std::uint32_t kNeededVersion = 4; // keyboard_key
-// sway dropped a receiving client at ~520k events/s and kept it at 50k; KWin hands each event on
-// as it comes, so the same bound holds here. A burst stays well inside libwayland's 4 KiB buffer.
-constexpr std::chrono::nanoseconds kEventGap = 20us;
-constexpr std::size_t kBurst = 64;
 
 std::string ownProgramFile() {
     char target[4096];
@@ -50,10 +47,10 @@ std::unique_ptr<xkb::Keymap> defaultKeymap() {
 
 class KWinFakeInput final : public InputInjector, private FakeInputRequests {
   public:
-    KWinFakeInput(EventLoop& loop, Clock& clock, std::unique_ptr<wl::Connection> connection,
+    KWinFakeInput(EventLoop& loop, std::unique_ptr<wl::Connection> connection,
                   org_kde_kwin_fake_input* fakeInput, std::unique_ptr<xkb::Keymap> keymap)
-        : m_loop(loop), m_clock(clock), m_connection(std::move(connection)), m_fakeInput(fakeInput),
-          m_keys(std::move(keymap)), m_translation(m_keys, *this), m_pacing(kEventGap, kBurst) {}
+        : m_loop(loop), m_connection(std::move(connection)), m_fakeInput(fakeInput),
+          m_keys(std::move(keymap)), m_translation(m_keys, *this) {}
 
     ~KWinFakeInput() override {
         if (m_watch)
@@ -84,7 +81,8 @@ class KWinFakeInput final : public InputInjector, private FakeInputRequests {
         if (!m_broken.empty())
             return;
         m_translation.play(event);
-        m_pacing.sent(m_clock.monotonicTime());
+        // KWin hands each event on to the focused program as it comes, as sway does.
+        m_pacing.spent(1);
     }
 
     void flush() override {
@@ -163,14 +161,13 @@ class KWinFakeInput final : public InputInjector, private FakeInputRequests {
                                                                onKey,    onModifiers, nullptr};
 
     EventLoop& m_loop;
-    Clock& m_clock;
     std::unique_ptr<wl::Connection> m_connection;
     org_kde_kwin_fake_input* m_fakeInput;
     wl_seat* m_seat = nullptr;
     wl_keyboard* m_keyboard = nullptr;
     XkbKeyCodes m_keys;
     FakeInputTranslation m_translation;
-    Pacing m_pacing;
+    wl::WritePacer m_pacing;
     EventLoop::WatchId m_watch = 0;
     std::string m_broken;
 };
@@ -185,7 +182,7 @@ std::string fakeInputRefusedReason(const std::string& programFile) {
            " (tarvex's org.tarvex.Tarvex.desktop does; install it, run kbuildsycoca5, log in again)";
 }
 
-Result<std::unique_ptr<InputInjector>> openKWinFakeInput(EventLoop& loop, Clock& clock) {
+Result<std::unique_ptr<InputInjector>> openKWinFakeInput(EventLoop& loop) {
     Result<std::unique_ptr<wl::Connection>> connection = wl::Connection::open();
     if (!connection)
         return connection.error();
@@ -206,7 +203,7 @@ Result<std::unique_ptr<InputInjector>> openKWinFakeInput(EventLoop& loop, Clock&
         return Error::withMessage("no keymap could be made for the keyboard (xkbcommon)");
     }
     auto injector =
-        std::make_unique<KWinFakeInput>(loop, clock, std::move(*connection), fakeInput, std::move(keymap));
+        std::make_unique<KWinFakeInput>(loop, std::move(*connection), fakeInput, std::move(keymap));
     injector->followKeymap();
     if (!injector->unavailableReason().empty())
         return Error::withMessage(injector->unavailableReason());

@@ -1,11 +1,10 @@
 // The KWin backends against a real headless KWin: its scripts list the windows of native
 // programs with their processes and bring one forward; fake input is there for a program its
 // desktop entry grants, and refused with the reason otherwise.
-#include "platform/core/clock.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/input/kwin/kwin_fake_input.h"
 #include "platform/shell/kwin/kwin_shell.h"
-#include "platform/shell/started_program.h"
+#include "platform/shell/program_file.h"
 #include "tests/support/kwin_session.h"
 #include "tests/support/wait_for.h"
 
@@ -59,8 +58,7 @@ TEST(KWinBackends, FakeInputIsThereOnlyForAProgramItsDesktopEntryGrants) {
             KWinSessionOptions{granted ? std::vector<std::string>{self} : std::vector<std::string>{}, {}});
         ASSERT_TRUE(session.ready()) << session.log();
         PollEventLoop loop;
-        SystemClock clock;
-        Result<std::unique_ptr<InputInjector>> opened = kwin::openKWinFakeInput(loop, clock);
+        Result<std::unique_ptr<InputInjector>> opened = kwin::openKWinFakeInput(loop);
         EXPECT_EQ(opened.ok(), granted);
         if (granted) {
             if (opened) {

@@ -10,8 +10,6 @@
 namespace tarv::kwin {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kRightAlt = 100;
 
@@ -171,32 +169,6 @@ TEST(FakeInputKeymap, ModifierKeysGoDownOrComeUpAsTheUsersLayoutNeeds) {
         EXPECT_EQ(found->keycode, c.keycode) << c.layout << " " << c.virtualKey;
         EXPECT_EQ(found->modifiers, c.modifiers) << c.layout << " " << c.virtualKey;
         EXPECT_EQ(found->lifted, c.lifted) << c.layout << " " << c.virtualKey;
-    }
-}
-
-TEST(FakeInputPacing, EventsGoOnePerGapWithBurstsAfterQuiet) {
-    using Sent = std::vector<std::chrono::nanoseconds>;
-    struct Case {
-        const char* what;
-        Sent sent;
-        std::chrono::nanoseconds now;
-        std::size_t room;
-        std::chrono::nanoseconds resumeAt;
-    } cases[] = {
-        {"nothing sent: a whole burst", {}, 1000us, 4, 0us},
-        {"one sent at once: the rest of the burst", {1000us}, 1000us, 3, 0us},
-        {"a burst sent at once: none until a gap has passed", {0us, 0us, 0us, 0us}, 0us, 0, 20us},
-        {"a gap later: one", {0us, 0us, 0us, 0us}, 20us, 1, 0us},
-        {"just under a gap later: still none", {0us, 0us, 0us, 0us}, 19us, 0, 20us},
-        {"a long quiet: a whole burst, never more", {0us, 0us}, 5000us, 4, 0us},
-    };
-    for (const Case& c : cases) {
-        Pacing pacing(20us, 4);
-        for (std::chrono::nanoseconds at : c.sent)
-            pacing.sent(at);
-        std::chrono::nanoseconds resumeAt{0};
-        EXPECT_EQ(pacing.room(c.now, resumeAt), c.room) << c.what;
-        EXPECT_EQ(resumeAt, c.resumeAt) << c.what;
     }
 }
 
