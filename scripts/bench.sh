@@ -97,6 +97,8 @@ say "Save Event and Delete Event"
 QT_QPA_PLATFORM=offscreen gbench form "$build/bench/scheduler/app/app_form_bench" '.'
 say "playback and recording"
 gbench input "$build/bench/input/input_playback_bench" '.' --benchmark_repetitions=1
+say "playback through KWin's fake input (a headless KWin of its own)"
+gbench kwin "$build/bench/input/input_kwin_playback_bench" '.' --benchmark_repetitions=1
 say "text, due check and files"
 gbench text "$build/bench/recorder/text/recorder_text_bench" '.'
 gbench due "$build/bench/scheduler/engine/engine_due_check_bench" 'BM_DueCheckTick'
@@ -137,6 +139,11 @@ play=BM_PlaybackTimingErrorSpeed100/iterations:1/repeats:5
 row "playback timing error at speed 100 (1,000 events), median" "≤ 0.2 ms" \
     "$(fmt "$(median input $play median_ms)" 3) ms" "" ""
 row "playback timing error at speed 100 (1,000 events), p99" "≤ 1 ms" "$(fmt "$(median input $play p99_ms)" 3) ms" "" ""
+kwin_play=BM_KWinFakeInputTimingErrorSpeed100/iterations:1/repeats:5
+row "KWin fake input: timing error at speed 100 (1,000 events), median" "≤ 0.2 ms" \
+    "$(fmt "$(median kwin $kwin_play median_ms)" 3) ms" "" ""
+row "KWin fake input: timing error at speed 100 (1,000 events), p99" "≤ 1 ms" \
+    "$(fmt "$(median kwin $kwin_play p99_ms)" 3) ms" "" ""
 thr=BM_ThroughputSpeed0BesideXdotool/iterations:1/repeats:5
 ours=$(median input $thr ours_events_per_s) peer=$(median input $thr xdotool_events_per_s)
 row "speed-0 playback into a focused client" "≥ 100k events/s, ≥ 15× xdotool" "$(fmt "$(awk -v v="$ours" 'BEGIN{print v/1000}')")k events/s" \
