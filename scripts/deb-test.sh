@@ -26,7 +26,7 @@ for package in "${packages[@]}"; do
     if installed "$package"; then fail "$package is already installed here; purge it first"; fi
 done
 mapfile -t debs < <("$root/scripts/build-deb.sh" "$build_dir")
-echo "deb-test: built ${debs[*]}"
+echo "deb-test: built ${debs[*]} (${SECONDS} s)"
 
 changes=$(ls "$build_dir"/tarvex_*.changes)
 lintian --pedantic --display-info --fail-on error,warning "$changes" 2>&1 |
@@ -47,7 +47,7 @@ while IFS= read -r -d '' file; do
     hardening-check "${options[@]}" "$file" || fail "hardening-check: ${file#"$work"/unpacked}"
     checked=$((checked + 1))
 done < <(find "$work/unpacked" -type f \( -path '*/bin/*' -o -name '*.so*' \) -print0)
-echo "deb-test: hardening-check passed on $checked programs and libraries"
+echo "deb-test: hardening-check passed on $checked programs and libraries (${SECONDS} s)"
 
 # Other packages may come and go on the machine meanwhile, so the comparison looks at what is
 # the packages': every path they shipped, and every path that bears their name.
@@ -59,7 +59,7 @@ snapshot >"$work/before"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install "${apt_options[@]}" "${debs[@]}" >"$work/apt-install.log" 2>&1 ||
     fail "apt-get install failed: $(tail -n 20 "$work/apt-install.log")"
-echo "deb-test: installed $(dpkg-query -W -f='${Package} ${Version}  ' "${packages[@]}")"
+echo "deb-test: installed $(dpkg-query -W -f='${Package} ${Version}  ' "${packages[@]}") (${SECONDS} s)"
 dpkg-query -L "${packages[@]}" | grep -vx '/\.' | LC_ALL=C sort -u >"$work/shipped"
 purge() {
     "${sudo_cmd[@]}" apt-get purge "${apt_options[@]}" "${packages[@]}" >"$work/apt-purge.log" 2>&1
@@ -78,7 +78,7 @@ generic=$(grep '^/usr/bin/.' "$work/shipped" | grep -v '^/usr/bin/tarvex' || tru
 for test in scheduler c-consumer; do
     mkdir "$work/$test"
     (cd "$root" && AUTOPKGTEST_TMP="$work/$test" "debian/tests/$test") || fail "debian/tests/$test failed"
-    echo "deb-test: debian/tests/$test passed"
+    echo "deb-test: debian/tests/$test passed (${SECONDS} s)"
 done
 
 purge || fail "apt-get purge failed: $(tail -n 20 "$work/apt-purge.log")"
@@ -96,4 +96,4 @@ if [ -s "$work/left" ]; then
     cat "$work/left" >&2
     fail "the purge left these behind"
 fi
-echo "deb-test: purged; nothing left behind"
+echo "deb-test: purged; nothing left behind (${SECONDS} s)"
