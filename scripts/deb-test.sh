@@ -57,7 +57,7 @@ snapshot() {
 snapshot >"$work/before"
 
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get install "${apt_options[@]}" "${debs[@]}" >"$work/apt-install.log" 2>&1 ||
+"${sudo_cmd[@]}" apt-get install "${apt_options[@]}" --no-install-recommends "${debs[@]}" >"$work/apt-install.log" 2>&1 ||
     fail "apt-get install failed: $(tail -n 20 "$work/apt-install.log")"
 echo "deb-test: installed $(dpkg-query -W -f='${Package} ${Version}  ' "${packages[@]}") (${SECONDS} s)"
 dpkg-query -L "${packages[@]}" | grep -vx '/\.' | LC_ALL=C sort -u >"$work/shipped"
