@@ -9,9 +9,10 @@ if [ ! -x "$program" ]; then
     echo "run: the scheduler program is not built yet; the libraries built fine."
     exit 0
 fi
-if [ -z "${DISPLAY:-}" ]; then
-    echo "run: no X display (DISPLAY is empty). Start tarvex from a desktop session, or" >&2
-    echo "     for a throwaway one: Xvfb :5 & DISPLAY=:5 $program" >&2
-    exit 1
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    # tarvex runs its events without a display; the form needs one.
+    echo "run: no display (DISPLAY and WAYLAND_DISPLAY are empty): tarvex runs its events unseen." >&2
+    echo "     To see the form on a throwaway X display with a window manager:" >&2
+    echo "       Xvfb :5 & DISPLAY=:5 openbox & DISPLAY=:5 $program" >&2
 fi
 exec "$program" "$@"

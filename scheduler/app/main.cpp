@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMessageLogContext>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -208,11 +209,23 @@ int bringRunningCopyForward() {
     return 0;
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Without XDG_RUNTIME_DIR the program keeps its lock in the data directory: Qt's warning that the
+// variable is unset tells its user nothing to act on.
+void withoutRuntimeDirectoryWarning(QtMsgType type, const QMessageLogContext& context,
+                                    const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_qtMessages(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (answeredInformationOption(argc, argv))
         return 0;
+    g_qtMessages = qInstallMessageHandler(withoutRuntimeDirectoryWarning);
     const bool platformChosen = choosePlatform();
     QApplication app(argc, argv);
     if (platformChosen)

@@ -65,7 +65,7 @@ constexpr ControlTemplate kWarningControls[] = {
     {ControlKind::Button, IDC_CANCEL_EVENT, "Cancel Event", 76, 76, 62, 14},
     {ControlKind::Button, IDC_SNOOZE, "Snooze", 145, 76, 63, 14},
     {ControlKind::CenteredText, kNoId,
-     "You have set a warning for an Tarvex Plus event. Respond to this Event below.", 7, 6, 201, 18},
+     "You have set a warning for a Tarvex Plus event. Respond to this Event below.", 7, 6, 201, 18},
     {ControlKind::Label, kNoId, "Event Title:", 7, 32, 44, 8},
     {ControlKind::Edit, IDC_WARN_TITLE, "", 53, 30, 155, 12, ui::kReadOnly},
     {ControlKind::Label, kNoId, "Command:", 7, 50, 44, 8},

@@ -112,10 +112,14 @@ TEST_F(Desktop, HelpOpensInTheProgramsOwnWindowAndEscapeClosesIt) {
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     unsetenv("BROWSER");
     unsetenv("TARVEX_HELP");
+    // Started from a desktop without XDG_RUNTIME_DIR too, which the program handles itself.
+    unsetenv("XDG_RUNTIME_DIR");
+    const fs::path said = m_base / "stderr";
 
     XSession session(WindowManager::Openbox);
     ASSERT_TRUE(session.ready());
-    pid_t tarvex = session.startClient(TARVEX_PROGRAM);
+    pid_t tarvex =
+        session.startClient("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", TARVEX_PROGRAM, said.string()});
     setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(shows(kFormCaption));
     const std::string form = firstVisibleWindow(kFormCaption);
@@ -132,6 +136,7 @@ TEST_F(Desktop, HelpOpensInTheProgramsOwnWindowAndEscapeClosesIt) {
     ASSERT_TRUE(shows(kFormCaption, 2));
     ASSERT_TRUE(xdotool("key alt+y"));
     EXPECT_TRUE(exited(tarvex));
+    EXPECT_EQ(readText(said), "") << "nothing said about XDG_RUNTIME_DIR or anything else";
 }
 
 } // namespace tarv::test

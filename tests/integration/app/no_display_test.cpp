@@ -68,8 +68,10 @@ class NoDisplay : public ::testing::Test {
         ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
     }
 
+    enum class RuntimeDirectory { Set, Unset };
+
     // Starts tarvex with no display of any kind named but this X display, its stderr into a file.
-    void startTarvex(const char* display = nullptr) {
+    void startTarvex(const char* display = nullptr, RuntimeDirectory runtime = RuntimeDirectory::Set) {
         m_tarvex = fork();
         ASSERT_GE(m_tarvex, 0);
         if (m_tarvex > 0)
@@ -79,7 +81,10 @@ class NoDisplay : public ::testing::Test {
         if (display)
             setenv("DISPLAY", display, 1);
         setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        if (runtime == RuntimeDirectory::Set)
+            setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
         std::FILE* err = std::freopen((m_base / "stderr").c_str(), "w", stderr);
         if (!err)
@@ -143,17 +148,21 @@ TEST_F(NoDisplay, SaysWhyItRunsUnseenAndHowToEndIt) {
     const struct {
         const char* display;
         std::string why;
+        RuntimeDirectory runtime;
     } cases[] = {
-        {nullptr, "DISPLAY is empty"},
-        {":4093", "the X display :4093 does not answer"},
+        {nullptr, "DISPLAY is empty", RuntimeDirectory::Set},
+        {":4093", "the X display :4093 does not answer", RuntimeDirectory::Set},
+        // The lock goes into the data directory, and Qt's word about the variable is not shown.
+        {nullptr, "DISPLAY is empty", RuntimeDirectory::Unset},
     };
     for (const auto& each : cases) {
-        startTarvex(each.display);
+        startTarvex(each.display, each.runtime);
         const std::string expected = "no display to show the form on (" + each.why + ")";
         EXPECT_TRUE(
             waitFor([&] { return said().find(expected) != std::string::npos; }, std::chrono::seconds(20)))
             << said();
         EXPECT_NE(said().find("End it with: kill " + std::to_string(m_tarvex)), std::string::npos) << said();
+        EXPECT_EQ(said().find("XDG_RUNTIME_DIR"), std::string::npos) << said();
         stopTarvex();
     }
 }
