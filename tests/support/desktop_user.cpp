@@ -29,9 +29,10 @@ WindowSize sizeOf(const std::string& window) {
     return size;
 }
 
-void screenshot(const std::string& name) {
+void screenshot(const std::string& name, const std::string& window) {
     if (const char* directory = std::getenv("TARVEX_SHOTS_DIR"))
-        run("import -window root " + shellQuoted(std::string(directory) + "/" + name + ".png"));
+        run(shellQuoted(TARVEX_GRAB_WINDOW) + " " + shellQuoted(std::string(directory) + "/" + name + ".png") +
+            (window.empty() ? "" : " " + shellQuoted(window)));
 }
 
 std::string firstVisibleWindow(const std::string& caption) {

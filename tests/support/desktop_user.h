@@ -19,7 +19,8 @@ struct WindowSize {
 // The window's size in pixels; 0 x 0 when xdotool cannot tell.
 WindowSize sizeOf(const std::string& window);
 
-// Saves a picture of the screen where TARVEX_SHOTS_DIR asks for one, to look at by eye.
-void screenshot(const std::string& name);
+// Saves a picture of the window (of the whole screen when none is named) where TARVEX_SHOTS_DIR
+// asks for one, as <name>.png: to look at by eye, and the README's pictures.
+void screenshot(const std::string& name, const std::string& window = "");
 
 } // namespace tarv::test

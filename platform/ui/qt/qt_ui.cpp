@@ -18,12 +18,14 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 namespace tarv::ui {
@@ -223,6 +225,15 @@ std::optional<std::string> QtUi::openFileName(const OpenFileRequest& request) {
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
     if (!filters.isEmpty())
         applyFilter(filters.front());
+    // The detail view's size, type and date columns are as wide as what they show; the name
+    // takes the rest. Qt's first widths cut "724 bytes" and the dates short.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setMinimumSectionSize(QFontMetrics(details->font()).averageCharWidth() * 12);
+    }
     if (request.offsetY != 0) {
         QTimer::singleShot(0, &dialog, [&dialog, offset = request.offsetY] {
             dialog.move(dialog.x(), dialog.y() + offset);
