@@ -122,9 +122,18 @@ bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // The keypad's Enter does what Return does: users reach for either.
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        if (m_enterPresses.contains(watched) &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             m_window.enterPressed();
+            return true;
+        }
+        // A mnemonic that is no control's reaches the focused control as a key press (those
+        // that match went to their control as shortcuts): it beeps and types nothing. AltGr
+        // is no Alt here, so the third level still types.
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (modifiers == Qt::AltModifier && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            QApplication::beep();
             return true;
         }
     }
@@ -204,6 +213,11 @@ void QtDialogWindow::build(const DialogTemplate& dialogTemplate) {
         m_controlStyles[widget] = control.style;
         if (control.id != kNoId)
             m_controls[control.id] = widget;
+    }
+    // Every control that can have the keys, the edit inside a combo box too.
+    for (QWidget* child : m_widget->findChildren<QWidget*>()) {
+        if (child->focusPolicy() != Qt::NoFocus)
+            child->installEventFilter(m_widget);
     }
 }
 
@@ -296,7 +310,7 @@ QWidget* QtDialogWindow::createMultiLineEdit(const ControlTemplate& control, con
     if (control.style & kHScroll)
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (!(control.style & kWantReturn))
-        edit->installEventFilter(m_widget);
+        m_widget->watchEnter(edit);
     QObject::connect(edit, &QPlainTextEdit::textChanged, m_widget, [this, edit] {
         auto limit = m_plainTextLimits.find(edit);
         if (limit == m_plainTextLimits.end() || limit->second <= 0)

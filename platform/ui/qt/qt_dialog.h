@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 
 #include <map>
 
@@ -30,8 +31,13 @@ class QtDialogWidget final : public QDialog {
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+  public:
+    // Enter in these multi-line edits presses the default button.
+    void watchEnter(QObject* edit) { m_enterPresses.insert(edit); }
+
   private:
     QtDialogWindow& m_window;
+    QSet<QObject*> m_enterPresses;
 };
 
 class QtDialogWindow final : public DialogWindow {

@@ -1,6 +1,6 @@
 // Typing recorded through the macro manager plays back as the same characters under each keyboard
 // layout, the third and fourth levels (AltGr, Shift+AltGr) included, and the macro's text holds
-// the AltGr it was typed with.
+// the AltGr it was typed with. In the manager an Alt+letter of no control types nothing.
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
@@ -50,10 +50,15 @@ TEST_F(MacroLayouts, WhatWasTypedIsWhatPlaysUnderEachLayout) {
         const char* name;
         const char* keys; // xdotool key chords
         const char* typed;
+        // Typed into the name box after the name: Alt+X and Alt+Y belong to no control of the
+        // manager and type nothing; AltGr types.
+        const char* nameKeys = "alt+x alt+y";
+        const char* fullName = nullptr;
     };
     const Case cases[] = {
         {"us", "Us", "a shift+a shift+2 bracketleft", "aA@["},
-        {"de", "De", "z adiaeresis ISO_Level3_Shift+q ISO_Level3_Shift+e shift+ISO_Level3_Shift+q", "zä@€Ω"},
+        {"de", "De", "z adiaeresis ISO_Level3_Shift+q ISO_Level3_Shift+e shift+ISO_Level3_Shift+q", "zä@€Ω",
+         "alt+x ISO_Level3_Shift+q alt+y", "De@"},
         {"fr", "Fr", "a eacute ISO_Level3_Shift+agrave ISO_Level3_Shift+e ugrave shift+ISO_Level3_Shift+e",
          "aé@€ù¢"},
         {"cz", "Cz", "ecaron ISO_Level3_Shift+ecaron ISO_Level3_Shift+q shift+ISO_Level3_Shift+q", "ě@\\Ω"},
@@ -84,6 +89,7 @@ TEST_F(MacroLayouts, WhatWasTypedIsWhatPlaysUnderEachLayout) {
         // The name box has the focus when the manager opens and when a recording ends.
         ASSERT_TRUE(xdotool("key ctrl+a"));
         ASSERT_TRUE(xdotool(std::string("type --delay 20 '") + test.name + "'"));
+        ASSERT_TRUE(xdotool(std::string("key --delay 20 ") + test.nameKeys));
         ASSERT_TRUE(xdotool("key alt+r"));
         ASSERT_TRUE(shows("End Recording"));
         ASSERT_TRUE(waitFor([&] { return capture("xdotool getactivewindow") == client + "\n"; }));
@@ -109,9 +115,16 @@ TEST_F(MacroLayouts, WhatWasTypedIsWhatPlaysUnderEachLayout) {
     ASSERT_TRUE(xdotool("key alt+y"));
     ASSERT_TRUE(waitFor([&] { return waitpid(tarvex, nullptr, WNOHANG) == tarvex; }));
 
-    // The macro as its text: AltGr held around the key of the character's first level.
-    const std::string text = capture(std::string(TARVEX_MACRO_TOOL) + " show " +
-                                     (m_base / "data" / "tarvex.tvm").string() + " De");
+    // The macros under the names typed, and their text: AltGr held around the key of the
+    // character's first level.
+    const std::string file = (m_base / "data" / "tarvex.tvm").string();
+    for (const Case& test : cases) {
+        const std::string name = test.fullName ? test.fullName : test.name;
+        EXPECT_TRUE(
+            run(std::string(TARVEX_MACRO_TOOL) + " show " + file + " " + shellQuoted(name) + " >/dev/null"))
+            << name << ": " << capture(std::string(TARVEX_MACRO_TOOL) + " list " + file);
+    }
+    const std::string text = capture(std::string(TARVEX_MACRO_TOOL) + " show " + file + " De@");
     EXPECT_NE(text.find("_altGrDown"), std::string::npos) << text;
     EXPECT_NE(text.find("_altGrUp"), std::string::npos) << text;
 }

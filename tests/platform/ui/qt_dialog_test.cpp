@@ -216,6 +216,32 @@ TEST_F(QtDialogTest, ButtonsKeysAndChecks) {
     EXPECT_TRUE(handler.commands.empty()) << "a disabled button cannot be pressed";
 }
 
+TEST_F(QtDialogTest, AnAltLetterOfNoControlTypesNothingWhereverTheFocusIs) {
+    auto dialog = ui.createDialog(kTemplate, handler, 0);
+    dialog->show(ShowCommand::Normal);
+    auto& window = static_cast<QtDialogWindow&>(*dialog);
+    auto* combo = static_cast<QComboBox*>(window.control(10));
+    struct Key {
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    };
+    // Plain and shifted keys and AltGr's third level type; Alt and Alt+Shift do not.
+    const Key keys[] = {
+        {Qt::NoModifier, "k"},    {Qt::AltModifier, "x"},         {Qt::AltModifier | Qt::ShiftModifier, "Y"},
+        {Qt::ShiftModifier, "B"}, {Qt::GroupSwitchModifier, "@"}, {Qt::AltModifier, "7"}};
+    for (QObject* target :
+         {static_cast<QObject*>(combo->lineEdit()), static_cast<QObject*>(window.control(11)),
+          static_cast<QObject*>(window.control(13))}) {
+        for (const Key& key : keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, key.modifiers, QString::fromLatin1(key.text));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    EXPECT_EQ(combo->currentText(), "kB@");
+    EXPECT_EQ(dialog->text(11), "kB@");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(window.control(13))->toPlainText(), "kB@");
+}
+
 TEST_F(QtDialogTest, FieldExchangePromptsAndFocusesTheFirstBadField) {
     ScriptedUi scripted(&ui);
     auto dialog = scripted.createDialog(kTemplate, handler, 0);
