@@ -64,6 +64,7 @@ void CMacroRecorderDlg::onInitDialog(ui::DialogWindow& window) {
         if (found >= 0)
             window.setCurrentIndex(IDC_MACRO_LIST, found);
     }
+    ShowSelectedComment();
     window.keepOnScreen();
     window.setFocus(IDC_MACRO_LIST);
 }
@@ -132,6 +133,14 @@ void CMacroRecorderDlg::OnSelectionChange() {
         m_strComment = macro->m_strComment;
         m_pWnd->setText(IDC_MACRO_COMMENT, m_strComment);
     }
+}
+
+// Where the dialog itself chooses the macro (opening, Delete), the comment shown is that macro's:
+// a name beside another macro's comment would be saved with it on the next Record.
+void CMacroRecorderDlg::ShowSelectedComment() {
+    CMacro* macro = SelectedMacro();
+    m_strComment = macro ? macro->m_strComment : std::string();
+    m_pWnd->setText(IDC_MACRO_COMMENT, m_strComment);
 }
 
 void CMacroRecorderDlg::OnNew() {
@@ -254,6 +263,7 @@ void CMacroRecorderDlg::OnDelete() {
     m_services.control.freeMacro(macroNumber(*macro));
     m_services.data.removeMacro(index);
     FillMacroList(true);
+    ShowSelectedComment();
     m_services.data.m_bModified = 1;
 }
 

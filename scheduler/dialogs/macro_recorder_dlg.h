@@ -51,6 +51,7 @@ class CMacroRecorderDlg final : public ui::DialogHandler {
     void OnDelete();
     void OnAssign();
     void OnSelectionChange();
+    void ShowSelectedComment();
 
     std::string m_strMacroName;
     std::string m_strComment;

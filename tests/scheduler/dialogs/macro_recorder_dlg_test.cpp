@@ -38,14 +38,19 @@ TEST_F(MacroManagerTest, OpensSortedWithTheFirstMacroOfTheListOrTheNameHandedIn)
     struct Case {
         const char* handedIn;
         const char* selected;
-    } cases[] = {{"", "zeta"}, {"BETA", "beta"}, {"beta", "beta"}, {"none", "zeta"}, {"bet", "zeta"}};
+        const char* comment;
+    } cases[] = {{"", "zeta", "last letter"},
+                 {"BETA", "beta", ""},
+                 {"beta", "beta", ""},
+                 {"none", "zeta", "last letter"},
+                 {"bet", "zeta", "last letter"}};
     for (const Case& c : cases) {
         runManager(c.handedIn, [&](ui::DialogWindow& w) {
             EXPECT_EQ(w.caption(), "Tarvex Macro Recorder");
             EXPECT_EQ(namesShown(w), (std::vector<std::string>{"Alpha", "beta", "zeta"}));
             EXPECT_EQ(w.itemData(IDC_MACRO_LIST, 0), 1) << "items keep their index in the list";
             EXPECT_EQ(selectedName(w), c.selected) << c.handedIn;
-            EXPECT_EQ(w.text(IDC_MACRO_COMMENT), "") << "selecting on opening leaves the comment alone";
+            EXPECT_EQ(w.text(IDC_MACRO_COMMENT), c.comment) << "the selected macro's comment";
             w.click(IDCANCEL);
         });
     }
@@ -351,7 +356,7 @@ TEST_F(MacroManagerTest, DeletingTheLastMacroLeavesAnEmptyList) {
         w.click(IDC_MACRO_DELETE);
         EXPECT_EQ(w.itemCount(IDC_MACRO_LIST), 0);
         EXPECT_EQ(w.currentIndex(IDC_MACRO_LIST), -1);
-        EXPECT_EQ(w.text(IDC_MACRO_COMMENT), "left as it is");
+        EXPECT_EQ(w.text(IDC_MACRO_COMMENT), "") << "no macro, no comment";
         w.click(IDCANCEL);
     });
     ASSERT_EQ(boxes.boxes().size(), 2u);
@@ -363,14 +368,16 @@ TEST_F(MacroManagerTest, DeletingTheLastMacroLeavesAnEmptyList) {
 }
 
 TEST_F(MacroManagerTest, DeleteRefillsSelectingTheFirstMacroInListOrder) {
-    addMacro("b", 1);
-    addMacro("c", 2);
+    addMacro("b", 1, "second");
+    addMacro("c", 2, "third");
     addMacro("a", 3);
     boxes.answerBox(IDYES);
     runManager("c", [&](ui::DialogWindow& w) {
+        EXPECT_EQ(w.text(IDC_MACRO_COMMENT), "third");
         w.click(IDC_MACRO_DELETE);
         EXPECT_EQ(namesShown(w), (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(selectedName(w), "b");
+        EXPECT_EQ(w.text(IDC_MACRO_COMMENT), "second") << "the name and the comment agree";
         EXPECT_EQ(w.itemData(IDC_MACRO_LIST, 0), 1) << "indices of the list as it is now";
         w.click(IDCANCEL);
     });
