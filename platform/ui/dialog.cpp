@@ -14,6 +14,10 @@ bool DialogHandler::handlesClose() const {
 
 void DialogHandler::onClose() {}
 
+bool DialogHandler::onNavigationKey(NavigationKey) {
+    return false;
+}
+
 void DialogHandler::onDrawItem(const DrawItem&, Painter&) {}
 
 DialogWindow::~DialogWindow() = default;

@@ -22,6 +22,8 @@ inline constexpr int kTextChanged = 3;      // the text of an edit with kNotifyC
 // NoActivate shows the window where it was without taking the focus from the active one.
 enum class ShowCommand { Hide, Normal, Minimized, Restore, NoActivate };
 enum class CaseSensitivity { Sensitive, Insensitive };
+// The keys that move within a control, offered to the handler before the control has them.
+enum class NavigationKey { Left, Right, Up, Down, Home, End, PageUp, PageDown };
 
 class DialogWindow;
 
@@ -46,6 +48,9 @@ class DialogHandler : public WindowHandler {
     // windows take it as their system menu's Close, a Cancel (IDCANCEL), when they have that menu.
     virtual bool handlesClose() const;
     virtual void onClose();
+    // A navigation key pressed without modifiers in any control; true when the handler took it,
+    // and the control then does not see it.
+    virtual bool onNavigationKey(NavigationKey key);
     // An item of an owner-drawn list box is to be drawn; nothing is drawn for it but this.
     virtual void onDrawItem(const DrawItem& item, Painter& painter);
 };
@@ -125,6 +130,10 @@ class DialogWindow {
     virtual void chooseItem(int id, int index) = 0;
     // Acts as the window manager's close (the title bar's button, Alt+F4).
     virtual void requestClose() = 0;
+    // Shows the control's text in bold, to mark it out among others of its kind.
+    virtual void setEmphasis(int id, bool emphasised) = 0;
+    // Acts as the user pressing the key with the focus in the dialog; true when the handler took it.
+    virtual bool pressNavigationKey(NavigationKey key) = 0;
 };
 
 } // namespace tarv::ui

@@ -27,6 +27,7 @@ class CCalendarDlg final : public ui::DialogHandler {
 
     void onInitDialog(ui::DialogWindow& window) override;
     void onCommand(int id, int notifyCode) override;
+    bool onNavigationKey(ui::NavigationKey key) override;
 
   private:
     void ShowMonth();

@@ -3,6 +3,8 @@
 #include "platform/core/clock.h"
 #include "scheduler/engine/date_helpers.h"
 
+#include <algorithm>
+
 namespace tarv {
 
 namespace {
@@ -48,6 +50,9 @@ CalendarModel::CalendarModel(std::time_t now) {
     m_hour = fields.tm_hour;
     m_minute = fields.tm_min;
     m_second = fields.tm_sec;
+    m_todayYear = fields.tm_year + 1900;
+    m_todayMonth = fields.tm_mon + 1;
+    m_todayDay = fields.tm_mday;
     show(fields.tm_year + 1900, fields.tm_mon + 1);
 }
 
@@ -100,6 +105,79 @@ bool CalendarModel::step(CalendarStep step) {
     std::mktime(&fields);
     show(fields.tm_year + 1900, fields.tm_mon + 1);
     return true;
+}
+
+bool CalendarModel::move(CalendarMove move) {
+    int year = m_year;
+    int month = m_month;
+    int day = m_selectedDay;
+    switch (move) {
+    case CalendarMove::PreviousDay:
+        --day;
+        break;
+    case CalendarMove::NextDay:
+        ++day;
+        break;
+    case CalendarMove::PreviousWeek:
+        day -= 7;
+        break;
+    case CalendarMove::NextWeek:
+        day += 7;
+        break;
+    case CalendarMove::FirstDay:
+        day = 1;
+        break;
+    case CalendarMove::LastDay:
+        day = DaysInMonth(month, year);
+        break;
+    case CalendarMove::PreviousMonth:
+    case CalendarMove::NextMonth:
+        month += move == CalendarMove::NextMonth ? 1 : -1;
+        if (month < 1 || month > 12) {
+            year += month < 1 ? -1 : 1;
+            month = month < 1 ? 12 : 1;
+        }
+        day = std::min(day, DaysInMonth(month, year));
+        break;
+    }
+    if (day < 1) {
+        if (--month < 1) {
+            month = 12;
+            --year;
+        }
+        day += DaysInMonth(month, year);
+    } else if (day > DaysInMonth(month, year)) {
+        day -= DaysInMonth(month, year);
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    const bool forward = year * 12 + month > m_year * 12 + m_month;
+    const bool backward = year * 12 + month < m_year * 12 + m_month;
+    // The same limits as the month buttons.
+    if ((forward && m_year >= kCalendarLastYear) || (backward && m_year <= kCalendarFirstYear))
+        return false;
+    if (forward || backward)
+        show(year, month);
+    m_selectedDay = day;
+    return true;
+}
+
+int CalendarModel::cellOf(int day) const {
+    for (std::size_t index = 0; index < m_cells.size(); ++index) {
+        if (m_cells[index] == day)
+            return kCalendarFirstCell + static_cast<int>(index);
+    }
+    return 0;
+}
+
+int CalendarModel::selectedCell() const {
+    return cellOf(m_selectedDay);
+}
+
+int CalendarModel::todayCell() const {
+    return m_year == m_todayYear && m_month == m_todayMonth ? cellOf(m_todayDay) : 0;
 }
 
 bool CalendarModel::pickCell(int cellId) {

@@ -14,6 +14,18 @@ inline constexpr int kCalendarFirstYear = 1973;
 inline constexpr int kCalendarLastYear = 2038;
 
 enum class CalendarStep { NextMonth, PreviousMonth, NextYear, PreviousYear };
+// The keyboard's moves of the selected day: a day or a week either way (into the next or the
+// previous month at the ends), the month's first or last day, the same day a month either way.
+enum class CalendarMove {
+    PreviousDay,
+    NextDay,
+    PreviousWeek,
+    NextWeek,
+    FirstDay,
+    LastDay,
+    PreviousMonth,
+    NextMonth
+};
 
 // English month names, so the header reads the same whatever the desktop's locale.
 std::string_view englishMonthName(int month);     // 1..12
@@ -41,12 +53,24 @@ class CalendarModel {
     // A cell took the focus: its day becomes the selected day; an empty cell changes nothing.
     // True when the day was taken.
     bool pickCell(int cellId);
+    // Moves the selected day, showing its month. False (and nothing changes) where the month
+    // would pass the limits of the month buttons.
+    bool move(CalendarMove move);
+    // The cell of the selected day, and of the day the calendar opened on (0 when its month is
+    // not the one shown).
+    int selectedCell() const;
+    int todayCell() const;
 
   private:
     void show(int year, int month);
 
+    int cellOf(int day) const;
+
     int m_year = 0;
     int m_month = 0;
+    int m_todayYear = 0;
+    int m_todayMonth = 0;
+    int m_todayDay = 0;
     int m_selectedDay = 1;
     int m_hour = 0;
     int m_minute = 0;

@@ -28,6 +28,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,29 @@ int utf16Position(const QString& text, int characters) {
     return position;
 }
 
+std::optional<NavigationKey> navigationKeyOf(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        return NavigationKey::Left;
+    case Qt::Key_Right:
+        return NavigationKey::Right;
+    case Qt::Key_Up:
+        return NavigationKey::Up;
+    case Qt::Key_Down:
+        return NavigationKey::Down;
+    case Qt::Key_Home:
+        return NavigationKey::Home;
+    case Qt::Key_End:
+        return NavigationKey::End;
+    case Qt::Key_PageUp:
+        return NavigationKey::PageUp;
+    case Qt::Key_PageDown:
+        return NavigationKey::PageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
 Rect toRect(const QRect& rect) {
     return Rect{rect.x(), rect.y(), rect.width(), rect.height()};
 }
@@ -127,6 +151,11 @@ bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             m_window.enterPressed();
             return true;
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (std::optional<NavigationKey> navigation = navigationKeyOf(key->key());
+                navigation && m_window.pressNavigationKey(*navigation))
+                return true;
         }
         // A mnemonic that is no control's reaches the focused control as a key press (those
         // that match went to their control as shortcuts): it beeps and types nothing. AltGr
@@ -859,6 +888,19 @@ void QtDialogWindow::requestClose() {
         m_handler.onClose();
     else if (m_style & kSystemMenu)
         m_handler.onCommand(IDCANCEL, kClicked);
+}
+
+void QtDialogWindow::setEmphasis(int id, bool emphasised) {
+    QWidget* widget = control(id);
+    if (!widget)
+        return;
+    QFont font = widget->font();
+    font.setBold(emphasised);
+    widget->setFont(font);
+}
+
+bool QtDialogWindow::pressNavigationKey(NavigationKey key) {
+    return !m_destroying && m_handler.onNavigationKey(key);
 }
 
 void QtDialogWindow::sizeChanged(bool minimized) {

@@ -100,6 +100,8 @@ class QtDialogWindow final : public DialogWindow {
     void enterPressed();
     void command(int id, int notifyCode);
     void requestClose() override;
+    void setEmphasis(int id, bool emphasised) override;
+    bool pressNavigationKey(NavigationKey key) override;
     void sizeChanged(bool minimized);
     void moved();
 

@@ -1,5 +1,9 @@
 // The program under a window manager as a desktop user meets it: the title bar's close and
-// Alt+F4, the window manager's offers for fixed-size windows, the help.
+// Alt+F4, the window manager's offers for fixed-size windows, the calendar's keys, the help.
+#include "platform/core/files.h"
+#include "scheduler/engine/event.h"
+#include "scheduler/engine/event_file.h"
+#include "scheduler/engine/macro.h"
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,7 +66,7 @@ class Desktop : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Desktop, TheWindowManagersCloseAsksOnTheFormAndCancelsADialog) {
+TEST_F(Desktop, TheCloseAsksOnTheFormAndCancelsTheCalendarWhoseKeysChooseTheDay) {
     XSession session(WindowManager::Openbox);
     ASSERT_TRUE(session.ready());
     pid_t tarvex = session.startClient(TARVEX_PROGRAM);
@@ -83,6 +88,36 @@ TEST_F(Desktop, TheWindowManagersCloseAsksOnTheFormAndCancelsADialog) {
     }
     ASSERT_TRUE(xdotool("key alt+F4"));
     EXPECT_TRUE(shows("Calendar", 0)) << "the close is the calendar's Cancel";
+
+    // The calendar's keys choose the day: from the 1st, a month on (always in the future), two
+    // right and a week down is the 10th.
+    ASSERT_TRUE(xdotool("windowactivate --sync " + form));
+    ASSERT_TRUE(xdotool("key alt+a"));
+    ASSERT_TRUE(shows("Calendar"));
+    ASSERT_TRUE(xdotool("windowactivate --sync " + firstVisibleWindow("Calendar")));
+    ASSERT_TRUE(xdotool("key --delay 30 Next Right Right Down Return"));
+    ASSERT_TRUE(shows("Calendar", 0));
+    ASSERT_TRUE(xdotool("windowactivate --sync " + form));
+    ASSERT_TRUE(xdotool("key alt+e"));
+    ASSERT_TRUE(xdotool("type --delay 20 'Dated'"));
+    ASSERT_TRUE(xdotool("key Tab"));
+    ASSERT_TRUE(xdotool("type --delay 20 'true'"));
+    ASSERT_TRUE(xdotool("key Return")) << "Save Event, the default button";
+    const fs::path events = m_base / "data" / "tarvex.bin";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(events); })) << "Save Event saves";
+    const std::string bytes = readText(events.string());
+    Result<EventLists> saved =
+        readEventStream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    ASSERT_EQ(saved->events.size(), 1u);
+    const std::time_t start = saved->events[0]->m_time.GetStartTime();
+    std::tm fields{};
+    localtime_r(&start, &fields);
+    EXPECT_EQ(fields.tm_mday, 10);
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    EXPECT_EQ(fields.tm_mon, (today.tm_mon + 1) % 12);
 
     // On the form, the close is Exit: it asks, and No keeps the program.
     ASSERT_TRUE(xdotool("windowactivate --sync " + form));

@@ -15,6 +15,14 @@ CalendarModel opened(int year, int month, int day = 10) {
     return CalendarModel(test::localMoment(year, month, day, 14, 25, 7));
 }
 
+// Cells before day 1: the weekday of the shown month's first.
+int weekdayOfFirst(const CalendarModel& calendar) {
+    int index = 0;
+    while (calendar.cells()[static_cast<std::size_t>(index)] == 0)
+        ++index;
+    return index;
+}
+
 int lastDayShown(const CalendarModel& calendar) {
     int last = 0;
     for (int day : calendar.cells())
@@ -126,6 +134,63 @@ TEST(CalendarModel, APickedDayLastsUntilTheMonthChanges) {
     ASSERT_TRUE(last.pickCell(IDC_CAL_FIRST_CELL + 10));
     EXPECT_FALSE(last.step(CalendarStep::NextYear));
     EXPECT_EQ(last.selectedDay(), 6); // 1 January 2038 is a Friday
+}
+
+TEST(CalendarModel, KeyboardMovesGoByDayWeekAndMonthWithinTheLimits) {
+    test::ScopedTimeZone zone("UTC");
+    struct Case {
+        int year, month, day; // the month shown and the day selected in it
+        CalendarMove move;
+        bool moved;
+        int toYear, toMonth, toDay;
+    };
+    using M = CalendarMove;
+    const Case cases[] = {
+        {1995, 7, 14, M::NextDay, true, 1995, 7, 15},
+        {1995, 7, 14, M::PreviousWeek, true, 1995, 7, 7},
+        {1995, 7, 31, M::NextDay, true, 1995, 8, 1},
+        {1995, 7, 1, M::PreviousDay, true, 1995, 6, 30},
+        {1995, 7, 28, M::NextWeek, true, 1995, 8, 4},
+        {1995, 7, 3, M::PreviousWeek, true, 1995, 6, 26},
+        {1995, 12, 31, M::NextDay, true, 1996, 1, 1},
+        {1995, 7, 14, M::FirstDay, true, 1995, 7, 1},
+        {1996, 2, 3, M::LastDay, true, 1996, 2, 29},
+        {1995, 2, 3, M::LastDay, true, 1995, 2, 28},
+        {1996, 1, 31, M::NextMonth, true, 1996, 2, 29},
+        {1995, 3, 31, M::PreviousMonth, true, 1995, 2, 28},
+        {1995, 1, 15, M::PreviousMonth, true, 1994, 12, 15},
+        // The month buttons' limits: nothing beyond 2038 forward, nothing before 1973 back.
+        {2037, 12, 31, M::NextDay, true, 2038, 1, 1},
+        {2038, 1, 31, M::NextDay, false, 2038, 1, 31},
+        {2038, 1, 20, M::NextMonth, false, 2038, 1, 20},
+        {2038, 1, 20, M::NextWeek, true, 2038, 1, 27},
+        {1974, 1, 1, M::PreviousDay, true, 1973, 12, 31},
+        {1973, 5, 1, M::PreviousDay, false, 1973, 5, 1},
+        {1973, 5, 10, M::PreviousMonth, false, 1973, 5, 10},
+        {1973, 5, 10, M::PreviousWeek, true, 1973, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) +
+                     " move " + std::to_string(static_cast<int>(c.move)));
+        CalendarModel calendar = opened(c.year, c.month);
+        ASSERT_TRUE(calendar.pickCell(IDC_CAL_FIRST_CELL + weekdayOfFirst(calendar) + c.day - 1));
+        EXPECT_EQ(calendar.move(c.move), c.moved);
+        EXPECT_EQ(calendar.year(), c.toYear);
+        EXPECT_EQ(calendar.month(), c.toMonth);
+        EXPECT_EQ(calendar.selectedDay(), c.toDay);
+        EXPECT_EQ(calendar.dayInCell(calendar.selectedCell()), c.toDay) << "the selected day has a cell";
+    }
+}
+
+TEST(CalendarModel, TodaysCellOnlyInTodaysMonth) {
+    test::ScopedTimeZone zone("UTC");
+    CalendarModel calendar = opened(1995, 7, 14);
+    EXPECT_EQ(calendar.dayInCell(calendar.todayCell()), 14);
+    EXPECT_EQ(calendar.todayCell(), IDC_CAL_FIRST_CELL + 6 + 13);
+    ASSERT_TRUE(calendar.step(CalendarStep::NextMonth));
+    EXPECT_EQ(calendar.todayCell(), 0) << "14 August is not today";
+    ASSERT_TRUE(calendar.move(CalendarMove::PreviousMonth));
+    EXPECT_EQ(calendar.dayInCell(calendar.todayCell()), 14);
 }
 
 } // namespace

@@ -535,6 +535,50 @@ TEST_F(DialogTest, CalendarPicksTheFocusedDayAndResetsItOnAStep) {
     EXPECT_EQ(calendar.day(), 1);
 }
 
+TEST_F(DialogTest, CalendarKeysMoveTheChosenDayAndTodayStandsOut) {
+    loop.clock().setNow(test::localMoment(1995, 7, 14, 16, 0));
+    CCalendarDlg calendar(boxes, loop.clock().now());
+    boxes.answerModal([&](ui::DialogWindow& w) {
+        auto& qtWindow = dynamic_cast<ui::QtDialogWindow&>(w);
+        for (int cell = IDC_CAL_FIRST_CELL; cell <= IDC_CAL_LAST_CELL; ++cell)
+            EXPECT_EQ(qtWindow.control(cell)->font().bold(), w.text(cell) == "14") << cell;
+        // The keys reach the focused cell as the user presses them.
+        auto press = [&](Qt::Key key) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &event);
+            QCoreApplication::processEvents();
+        };
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.focusedControl(), 128) << "the chosen day, 1 July, has the focus";
+        press(Qt::Key_Right);
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        EXPECT_EQ(calendar.day(), 16);
+        EXPECT_EQ(w.focusedControl(), 143);
+        press(Qt::Key_End);
+        EXPECT_EQ(calendar.day(), 31);
+        press(Qt::Key_Right);
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "August 1995");
+        EXPECT_EQ(calendar.day(), 1);
+        EXPECT_FALSE(qtWindow.control(142)->font().bold()) << "today is not in August";
+        press(Qt::Key_PageDown);
+        press(Qt::Key_Up);
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "August 1995");
+        EXPECT_EQ(calendar.day(), 25);
+        press(Qt::Key_PageUp);
+        press(Qt::Key_Home);
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "July 1995");
+        EXPECT_EQ(calendar.day(), 1);
+        press(Qt::Key_Left);
+        EXPECT_EQ(w.text(IDC_CAL_HEADER), "June 1995");
+        EXPECT_EQ(calendar.day(), 30);
+        return ui::IDOK;
+    });
+    EXPECT_EQ(calendar.DoModal(0), ui::IDOK);
+    EXPECT_EQ(calendar.month(), 6);
+    EXPECT_EQ(calendar.day(), 30);
+}
+
 TEST_F(DialogTest, CalendarButtonsStopAtTheLimits) {
     struct Case {
         int year, month, button;
