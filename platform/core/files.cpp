@@ -157,32 +157,37 @@ Result<std::string> readFile(const std::string& path, std::size_t maxBytes) {
     }
 }
 
-Replacement::Replacement(std::string path, std::string temporary, int fd)
-    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_fd(fd) {}
+Replacement::Replacement(std::string path, std::string temporary, int fd, int directory, std::string shown)
+    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_shown(std::move(shown)), m_fd(fd),
+      m_directory(directory) {}
 
 Replacement::Replacement(Replacement&& other) noexcept
-    : m_path(std::move(other.m_path)), m_temporary(std::move(other.m_temporary)), m_fd(other.m_fd) {
+    : m_path(std::move(other.m_path)), m_temporary(std::move(other.m_temporary)),
+      m_shown(std::move(other.m_shown)), m_fd(other.m_fd), m_directory(other.m_directory) {
     other.m_fd = -1;
+    other.m_directory = AT_FDCWD;
 }
 
 Replacement::~Replacement() {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd);
-    ::unlink(m_temporary.c_str());
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlinkat(m_directory, m_temporary.c_str(), 0);
+    }
+    if (m_directory >= 0)
+        ::close(m_directory);
 }
 
 Status Replacement::fail(int error) {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_temporary.c_str());
-    return Error::fromErrno(error, m_path);
+    ::unlinkat(m_directory, m_temporary.c_str(), 0);
+    return Error::fromErrno(error, m_shown);
 }
 
 Status Replacement::write(std::string_view bytes) {
     if (m_fd < 0)
-        return Error::fromErrno(EBADF, m_path);
+        return Error::fromErrno(EBADF, m_shown);
     if (Status written = writeAll(m_fd, bytes.data(), bytes.size()); !written)
         return fail(written.error().code);
     return {};
@@ -190,19 +195,24 @@ Status Replacement::write(std::string_view bytes) {
 
 Status Replacement::commit() {
     if (m_fd < 0)
-        return Error::fromErrno(EBADF, m_path);
+        return Error::fromErrno(EBADF, m_shown);
     if (::fsync(m_fd) != 0)
         return fail(errno);
     // Closed here, so that a failing close (NFS, a full disk) is seen.
     int closed = ::close(m_fd);
     m_fd = -1;
-    if (closed != 0 || ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+    if (closed != 0 || ::renameat(m_directory, m_temporary.c_str(), m_directory, m_path.c_str()) != 0) {
         int error = errno;
-        ::unlink(m_temporary.c_str());
-        return Error::fromErrno(error, m_path);
+        ::unlinkat(m_directory, m_temporary.c_str(), 0);
+        return Error::fromErrno(error, m_shown);
     }
     // The rename itself is only durable once the directory is.
-    syncDirectory(directoryOf(m_path));
+    if (m_directory == AT_FDCWD) {
+        syncDirectory(directoryOf(m_path));
+    } else if (int fd = ::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     return {};
 }
 
@@ -211,10 +221,44 @@ Result<Replacement> beginReplacement(const std::string& path, mode_t mode) {
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return Error::fromErrno(errno, path);
-    Replacement replacement(path, std::move(temporary), fd);
+    Replacement replacement(path, std::move(temporary), fd, AT_FDCWD, path);
     if (::fchmod(fd, mode) != 0)
         return replacement.fail(errno).error();
     return replacement;
+}
+
+Result<Replacement> beginReplacementAt(int directoryFd, const std::string& name, mode_t mode,
+                                       const std::string& shownPath) {
+    int directory = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    if (directory < 0)
+        return Error::fromErrno(errno, shownPath);
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uint32_t seed = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+                         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&name));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = "." + name + ".";
+        for (int i = 0; i < 6; ++i) {
+            seed = seed * 1103515245u + 12345u + static_cast<std::uint32_t>(attempt);
+            temporary += kLetters[(seed >> 16) % (sizeof kLetters - 1)];
+        }
+        int fd = retryOnInterrupt([&] {
+            return ::openat(directory, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        });
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            int error = errno;
+            ::close(directory);
+            return Error::fromErrno(error, shownPath);
+        }
+        Replacement replacement(name, std::move(temporary), fd, directory, shownPath);
+        if (::fchmod(fd, mode) != 0)
+            return replacement.fail(errno).error();
+        return replacement;
+    }
+    ::close(directory);
+    return Error::fromErrno(EEXIST, shownPath);
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {

@@ -45,22 +45,34 @@ class Replacement {
     ~Replacement();
 
     Status write(std::string_view bytes);
+    // The new file while it is written, for what is set on it before commit().
+    int descriptor() const { return m_fd; }
     // Once, after the last write; the replacement is spent whatever the outcome.
     Status commit();
 
   private:
     friend Result<Replacement> beginReplacement(const std::string& path, mode_t mode);
-    Replacement(std::string path, std::string temporary, int fd);
+    friend Result<Replacement> beginReplacementAt(int directoryFd, const std::string& name, mode_t mode,
+                                                  const std::string& shownPath);
+    Replacement(std::string path, std::string temporary, int fd, int directory, std::string shown);
     Status fail(int error);
 
+    // Names relative to m_directory, which is the working directory's AT_FDCWD or owned.
     std::string m_path;
     std::string m_temporary;
+    std::string m_shown;
     int m_fd = -1;
+    int m_directory;
 };
 
 // Creates the temporary file of a replacement with mode, whatever mode the old file had. A
 // failure here means the file cannot be created at all; later ones come from write or commit.
 Result<Replacement> beginReplacement(const std::string& path, mode_t mode = kPrivateFileMode);
+// The same for the file name in the directory open at directoryFd (which is not needed after
+// the call): nothing of the name's path is looked up again, so no link swapped into it later is
+// followed. shownPath names the file in errors.
+Result<Replacement> beginReplacementAt(int directoryFd, const std::string& name, mode_t mode,
+                                       const std::string& shownPath);
 
 // A whole replacement in one call.
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);

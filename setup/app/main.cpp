@@ -99,12 +99,18 @@ struct Installer {
                                }};
 };
 
+std::string installationList() {
+    std::string data = tarv::dataDirectoryPath();
+    return data.empty() ? std::string() : tarv::files::joinPath(data, kInstallationsName);
+}
+
 FlowSettings flowSettings(const SetupCommandLine& line, const char* argv0) {
     FlowSettings settings;
     settings.sourceDirectory =
         line.debugSource ? std::string(kDebugSourceDirectory) : programDirectory(argv0);
     settings.systemDirectory = tarv::systemDirectoryPath();
     settings.showMissingSource = line.showMissingSource;
+    settings.installationList = installationList();
     return settings;
 }
 
@@ -113,7 +119,8 @@ int uninstallFrom(const SetupCommandLine& line, const std::string& cwd, const st
     std::vector<std::string> places{xdg.applications(),        xdg.desktopDirectories(),
                                     xdg.mergedMenus(),         xdg.autostart(),
                                     tarv::dataDirectoryPath(), tarv::systemDirectoryPath()};
-    return uninstall(qualifyDirectory(line.destination, cwd, home), places, std::cout, std::cerr);
+    return uninstall(qualifyDirectory(line.destination, cwd, home), places, std::cout, std::cerr,
+                     installationList());
 }
 
 int installUnattended(Installer& installer, const SetupCommandLine& line, const std::string& cwd,
@@ -151,8 +158,7 @@ int installWithDialogs(Installer& installer, int& argc, char** argv, const std::
     tarv::ui::QtUi ui;
     ui.setControlClasses(&installer.controlClasses);
     DialogFrontEnd frontEnd(ui, cwd, home);
-    installer.run(frontEnd);
-    return 0;
+    return exitCodeOf(installer.run(frontEnd));
 }
 
 } // namespace

@@ -110,9 +110,15 @@ Result<SetupCommandLine> parseOurModes(const std::vector<std::string>& arguments
 } // namespace
 
 Result<SetupCommandLine> parseSetupCommandLine(const std::vector<std::string>& arguments) {
-    if (!namesOurMode(arguments))
-        return dialogSwitches(arguments);
-    return parseOurModes(arguments);
+    if (namesOurMode(arguments))
+        return parseOurModes(arguments);
+    // A mistyped option ("--unatended") would otherwise open the dialogs as if none were given.
+    for (const std::string& argument : arguments) {
+        if (argument.starts_with("-") && argument.find("-msg") == std::string::npos &&
+            argument.find("-debug") == std::string::npos)
+            return usageError("unknown option: " + argument);
+    }
+    return dialogSwitches(arguments);
 }
 
 } // namespace tarv::setup

@@ -84,6 +84,13 @@ std::optional<WelcomeAnswer> InstallFlow::chooseDestination() {
         std::optional<WelcomeAnswer> answer = m_frontEnd.welcome();
         if (!answer)
             return std::nullopt;
+        if (std::optional<std::string> other = installedElsewhere(answer->destination)) {
+            box(0,
+                "Tarvex Plus is already installed in " + *other + ".\nRemove it first (setup --uninstall " +
+                    *other + ") or install into that directory again.",
+                kNoticeStyle);
+            continue;
+        }
         std::uint64_t needed = m_info.application.spaceNeeded;
         Result<std::uint64_t> available = m_system.freeKilobytes(answer->destination);
         std::uint64_t freeKilobytes = available ? *available : 0;
@@ -92,12 +99,15 @@ std::optional<WelcomeAnswer> InstallFlow::chooseDestination() {
             box(IDS_LOW_DISK_SPACE, lowDiskSpaceText(drive, freeKilobytes, needed), kNoticeStyle);
             continue;
         }
+        m_system.keepWritesBeneath(answer->destination);
         m_frontEnd.showProgress("Creating destination directory tree...");
         bool created = createDirectoryTree(answer->destination);
         m_frontEnd.hideProgress();
         // A tree that was not made sends the user back even when no space is needed.
-        if (created)
+        if (created) {
+            readEarlierManifest(answer->destination);
             return answer;
+        }
     }
 }
 
@@ -155,6 +165,17 @@ bool InstallFlow::readSetupInfo() {
         box(0, parsed.error().message + ".\nPlease verify the distribution diskette.", kNoticeStyle);
         return false;
     }
+    // The manifest in the destination is setup's own: a file of that name from the disk would
+    // be taken for the record of what was installed, and uninstalling would remove what it lists.
+    for (const FileEntry& file : parsed->files) {
+        if (file.fileName == kManifestName) {
+            box(0,
+                std::string(kSetupInfoName) + " lists a file named " + std::string(kManifestName) +
+                    ", which is the name of Setup's own record.\nPlease verify the distribution diskette.",
+                kNoticeStyle);
+            return false;
+        }
+    }
     m_info = std::move(*parsed);
     m_frontEnd.setupInfoRead(m_info);
     return true;
@@ -189,6 +210,13 @@ bool InstallFlow::createDirectoryTree(const std::string& destination) {
         std::string path =
             directories[i].path == "." ? destination : files::joinPath(destination, directories[i].path);
         m_frontEnd.setSecondLine(path);
+        if (std::string link = m_system.linkBeneath(path); !link.empty()) {
+            box(0,
+                "The " + link + " directory is a symbolic link; Setup installs nothing through one.\n" +
+                    "Enter another directory or try another drive.",
+                kNoticeStyle, BoxOwner::Progress);
+            return false;
+        }
         if (!createDirectory(path)) {
             box(IDS_NO_DIRECTORY, directoryNotCreatedText(path), kNoticeStyle, BoxOwner::Progress);
             return false;
@@ -274,17 +302,38 @@ void InstallFlow::installSharedLibraries() {
     }
 }
 
+std::optional<std::string> InstallFlow::installedElsewhere(const std::string& destination) const {
+    if (m_settings.installationList.empty())
+        return std::nullopt;
+    return otherInstallation(m_settings.installationList, destination);
+}
+
+// Read before anything is copied, so that only what an earlier setup recorded is kept; a link in
+// its place names some other file, and is not read.
+void InstallFlow::readEarlierManifest(const std::string& destination) {
+    m_earlier.reset();
+    std::string path = files::joinPath(destination, kManifestName);
+    if (!m_system.linkBeneath(path).empty())
+        return;
+    if (Result<std::string> earlier = m_system.readFile(path, files::kDefaultReadLimit)) {
+        if (Result<Manifest> parsed = Manifest::parse(*earlier))
+            m_earlier = std::move(*parsed);
+    }
+}
+
 // Written after a failed copy too, so that what was copied can still be removed.
 void InstallFlow::writeManifest(const std::string& destination) {
     std::string path = files::joinPath(destination, kManifestName);
     // Installing over an earlier installation keeps what that one made.
-    if (Result<std::string> earlier = m_system.readFile(path, files::kDefaultReadLimit)) {
-        if (Result<Manifest> parsed = Manifest::parse(*earlier))
-            m_manifest.keepEarlier(*parsed);
-    }
+    if (m_earlier)
+        m_manifest.keepEarlier(*m_earlier);
+    m_earlier.reset();
     if (m_manifest.empty())
         return;
-    if (Status written = files::writeFileAtomically(path, m_manifest.serialise(), 0644); !written)
+    Status written = files::writeFileAtomically(path, m_manifest.serialise(), installedMode(0644, path));
+    if (written && !m_settings.installationList.empty())
+        written = recordInstallation(m_settings.installationList, destination);
+    if (!written)
         box(0, "The list of installed files cannot be written.\n" + written.error().message,
             ui::MB_OK | ui::MB_ICONSTOP | ui::MB_TASKMODAL);
 }

@@ -48,6 +48,8 @@ struct FlowSettings {
     std::string systemDirectory;
     // "-msg": say which source file is missing before asking for its disk.
     bool showMissingSource = false;
+    // The list of this user's installations (kInstallationsName); empty: not kept.
+    std::string installationList;
 };
 
 enum class FlowOutcome {
@@ -87,6 +89,8 @@ class InstallFlow {
     // Message 1005; true when the user wants to stop.
     bool confirmCancel();
     void installSharedLibraries();
+    std::optional<std::string> installedElsewhere(const std::string& destination) const;
+    void readEarlierManifest(const std::string& destination);
     void writeManifest(const std::string& destination);
     int box(int number, std::string text, unsigned style, BoxOwner owner = BoxOwner::None,
             std::string_view caption = kSetupCaption);
@@ -100,6 +104,7 @@ class InstallFlow {
     std::string m_source;
     SetupInfo m_info;
     Manifest m_manifest;
+    std::optional<Manifest> m_earlier;
 };
 
 // The source path of a file: the directory, the directory path unless it is ".", the name,

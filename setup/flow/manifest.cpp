@@ -46,7 +46,77 @@ std::string unescape(std::string_view text) {
     return path;
 }
 
+std::string resolvedOrAsGiven(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string text(real);
+    std::free(real);
+    return text;
+}
+
+bool holdsInstallation(const std::string& destination) {
+    struct stat info {};
+    return ::lstat(files::joinPath(destination, kManifestName).c_str(), &info) == 0;
+}
+
+std::vector<std::string> readInstallations(const std::string& listPath) {
+    std::vector<std::string> destinations;
+    Result<std::string> text = files::readFile(listPath);
+    if (!text)
+        return destinations;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty())
+            destinations.push_back(unescape(line));
+    }
+    return destinations;
+}
+
+Status writeInstallations(const std::string& listPath, const std::vector<std::string>& destinations) {
+    if (Status directory = files::makePrivateDirectory(files::directoryOf(listPath)); !directory)
+        return directory;
+    std::string text;
+    for (const std::string& destination : destinations)
+        text += escape(destination) + "\n";
+    return files::writeFileAtomically(listPath, text);
+}
+
 } // namespace
+
+std::optional<std::string> otherInstallation(const std::string& listPath, const std::string& destination) {
+    const std::string ours = resolvedOrAsGiven(destination);
+    for (const std::string& listed : readInstallations(listPath)) {
+        if (resolvedOrAsGiven(listed) != ours && holdsInstallation(listed))
+            return listed;
+    }
+    return std::nullopt;
+}
+
+Status recordInstallation(const std::string& listPath, const std::string& destination) {
+    const std::string ours = resolvedOrAsGiven(destination);
+    std::vector<std::string> kept;
+    for (const std::string& listed : readInstallations(listPath)) {
+        if (resolvedOrAsGiven(listed) != ours && holdsInstallation(listed))
+            kept.push_back(listed);
+    }
+    kept.push_back(destination);
+    return writeInstallations(listPath, kept);
+}
+
+Status forgetInstallation(const std::string& listPath, const std::string& destination) {
+    const std::string ours = resolvedOrAsGiven(destination);
+    std::vector<std::string> destinations = readInstallations(listPath);
+    auto gone = std::remove_if(destinations.begin(), destinations.end(),
+                               [&](const std::string& listed) { return resolvedOrAsGiven(listed) == ours; });
+    if (gone == destinations.end())
+        return {};
+    destinations.erase(gone, destinations.end());
+    return writeInstallations(listPath, destinations);
+}
 
 Result<std::uint64_t> fileDigest(const std::string& path) {
     Result<files::FileDescriptor> fd = files::openForReading(path);

@@ -5,6 +5,7 @@
 #include "platform/core/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,19 @@ class Manifest {
   private:
     std::vector<ManifestEntry> m_entries;
 };
+
+// The destinations one user has installed into, kept beside the scheduler's data: what an
+// installation makes outside its destination (menu and autostart entries, the initial password)
+// has one name for every destination, so a second destination is refused while the first holds
+// an installation.
+inline constexpr std::string_view kInstallationsName = "tarvex-setup.installations";
+
+// A destination of the list other than destination whose manifest is still there.
+std::optional<std::string> otherInstallation(const std::string& listPath, const std::string& destination);
+// Adds destination to the list (once), dropping destinations that hold no installation any more.
+Status recordInstallation(const std::string& listPath, const std::string& destination);
+// Takes destination off the list.
+Status forgetInstallation(const std::string& listPath, const std::string& destination);
 
 // Where an installation puts things. Whoever can write the destination can write its
 // manifest too, so nothing outside these is removed, whatever the manifest lists.

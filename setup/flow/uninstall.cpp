@@ -9,7 +9,7 @@
 namespace tarv::setup {
 
 int uninstall(const std::string& destination, const std::vector<std::string>& otherPlaces, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, const std::string& installationList) {
     std::string path = files::joinPath(destination, kManifestName);
     Result<std::string> text = files::readFile(path);
     if (!text) {
@@ -26,6 +26,11 @@ int uninstall(const std::string& destination, const std::vector<std::string>& ot
     if (::unlink(path.c_str()) != 0) {
         err << "setup: " << Error::fromErrno(errno, path).message << "\n";
         return 1;
+    }
+    // Off the list at once: whatever is kept below, this destination holds no installation now.
+    if (!installationList.empty()) {
+        if (Status forgotten = forgetInstallation(installationList, destination); !forgotten)
+            err << "setup: " << forgotten.error().message << "\n";
     }
     UninstallReport report = removeInstalled(*manifest, {destination, otherPlaces});
     for (const std::string& removed : report.removed)

@@ -49,9 +49,26 @@ TEST(SetupSession, InstallsThroughTheDialogsWithTheKeyboard) {
     XSession session(tarv::test::WindowManager::Openbox);
     ASSERT_TRUE(session.ready());
     // The session gives its clients a home of its own; setup gets the test's.
-    pid_t setup = session.startClient("/usr/bin/env", {"HOME=" + scratch.file("home"),
-                                                       "XDG_CONFIG_HOME=" + scratch.file("config"),
-                                                       kDistribution + "/disk1/setup"});
+    auto startSetup = [&] {
+        return session.startClient("/usr/bin/env", {"HOME=" + scratch.file("home"),
+                                                    "XDG_CONFIG_HOME=" + scratch.file("config"),
+                                                    kDistribution + "/disk1/setup"});
+    };
+    auto exitStatus = [](pid_t process) {
+        int status = -1;
+        if (!waitFor([&] { return waitpid(process, &status, WNOHANG) == process; }))
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    // Cancelled at the welcome dialog: nothing installed, and the exit status says so.
+    pid_t cancelled = startSetup();
+    ASSERT_FALSE(windowWhen("Tarvex Plus", 1).empty()) << "the welcome dialog shows";
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_EQ(exitStatus(cancelled), 1) << "a cancelled setup has not installed";
+    ASSERT_TRUE(waitFor([&] { return visibleWindows("Tarvex Plus").empty(); }));
+
+    pid_t setup = startSetup();
 
     // Welcome: name, then the password two fields on; the directory keeps DefDir (~/tarvex).
     std::string welcome = windowWhen("Tarvex Plus", 1);
@@ -75,10 +92,7 @@ TEST(SetupSession, InstallsThroughTheDialogsWithTheKeyboard) {
     // 1009 in a box captioned "Setup"; OK ends the program.
     ASSERT_FALSE(windowWhen("Setup", 1).empty()) << "the final message shows";
     ASSERT_TRUE(key("Return"));
-    int status = -1;
-    ASSERT_TRUE(waitFor([&] { return waitpid(setup, &status, WNOHANG) == setup; }))
-        << "setup ends after its message";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(exitStatus(setup), 0) << "setup ends after its message";
 
     std::string destination = scratch.file("home/tarvex");
     EXPECT_TRUE(fs::exists(destination + "/bin/tarvex"));

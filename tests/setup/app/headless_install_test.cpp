@@ -71,7 +71,8 @@ class HeadlessInstall : public ::testing::Test {
     FlowOutcome run(bool showMissingSource = false) {
         DialogFrontEnd frontEnd(scripted, "/work", "/home/user");
         frontEndSeen = &frontEnd;
-        FlowSettings settings{dist.disk1(), dist.path("system"), showMissingSource};
+        FlowSettings settings{dist.disk1(), dist.path("system"), showMissingSource,
+                              dist.path("data/tarvex-setup.installations")};
         InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
         FlowOutcome outcome = flow.run();
         frontEndSeen = nullptr;
@@ -245,7 +246,8 @@ TEST_F(HeadlessInstall, RetryCopiesAgainAndCancelAnsweredNoToo) {
         for (int answer : c.answers)
             scripted.answerBox(answer);
         DialogFrontEnd frontEnd(scripted, "/work", "/home/user");
-        FlowSettings settings{fresh.disk1(), fresh.path("system"), false};
+        FlowSettings settings{fresh.disk1(), fresh.path("system"), false,
+                              fresh.path("data/tarvex-setup.installations")};
         InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
         EXPECT_EQ(flow.run(), FlowOutcome::Installed);
         ASSERT_GE(scripted.boxes().size(), 2u);
@@ -304,7 +306,8 @@ TEST_F(HeadlessInstall, ATreeNotMadeReturnsToTheWelcomeDialog) {
             pressed = true;
             progress->click(ui::IDCANCEL);
         });
-        FlowSettings settings{fresh.disk1(), fresh.path("system"), false};
+        FlowSettings settings{fresh.disk1(), fresh.path("system"), false,
+                              fresh.path("data/tarvex-setup.installations")};
         InstallFlow flow(frontEnd, system, meter, groups, passwords, settings);
         EXPECT_EQ(flow.run(), FlowOutcome::Cancelled) << c.name;
         scripted.onProcessEvents({});

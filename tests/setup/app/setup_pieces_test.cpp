@@ -74,7 +74,11 @@ TEST(SetupCommandLine, Modes) {
         {{}, true, SetupMode::Dialogs, false, false},
         {{"-msg"}, true, SetupMode::Dialogs, true, false},
         {{"x-debugy", "-msgs"}, true, SetupMode::Dialogs, true, true}, // anywhere in the line
-        {{"-MSG"}, true, SetupMode::Dialogs, false, false},            // case matters
+        {{"-MSG"}, false, SetupMode::Dialogs, false, false},           // case matters: no switch
+        {{"--unatended", "/d"}, false, SetupMode::Dialogs, false, false}, // a mistyped option
+        {{"-h"}, false, SetupMode::Dialogs, false, false},
+        {{"-msg", "--bogus"}, false, SetupMode::Dialogs, false, false},
+        {{"-debug", "destination"}, true, SetupMode::Dialogs, false, true}, // no option, no switch
         {{"--unattended", "/d"}, true, SetupMode::Unattended, false, false},
         {{"--unattended", "/d", "-msg"}, true, SetupMode::Unattended, true, false},
         {{"--unattended"}, false, SetupMode::Dialogs, false, false},

@@ -70,11 +70,12 @@ struct FlowRig {
     }
     std::string source(const std::string& name = "") const { return scratch.file("disk/" + name); }
     std::string destination() const { return scratch.file("dest"); }
+    std::string installations() const { return scratch.file("data/tarvex-setup.installations"); }
 
     FlowOutcome run(WelcomeAnswer answer) {
         UnattendedFrontEnd frontEnd({std::move(answer), {}}, out, err);
         InstallFlow flow(frontEnd, system, meter, groups, passwords,
-                         {source(), scratch.file("system"), false});
+                         {source(), scratch.file("system"), false, installations()});
         return flow.run();
     }
     FlowOutcome run() { return run({destination(), false, false, "", ""}); }
@@ -130,6 +131,17 @@ TEST_F(Flow, FailuresEndWithTheirMessage) {
              f.system.failures = 1;
          },
          "Cannot create destination file. Try again or cancel Setup."},
+        {"destination name taken by a directory",
+         [](FlowRig& f) { fs::create_directories(f.destination() + "/bin/b.txt"); },
+         "Cannot create destination file. Try again or cancel Setup."},
+        {"a shipped manifest",
+         [](FlowRig& f) {
+             write(f.source("SETUP.INF"), "[Application]\nAppName=T\n[Dirs]\n1=.\n[Files]\n"
+                                          "A,a.txt,1,1,n\nM,tarvex-setup.manifest,1,1,n\n");
+             write(f.source("tarvex-setup.manifest"), "tarvex-setup-manifest 1\nfile 0 /elsewhere\n");
+         },
+         "SETUP.INF lists a file named tarvex-setup.manifest, which is the name of Setup's own record. "
+         "Please verify the distribution diskette."},
         {"no memory for the copy",
          [](FlowRig& f) {
              f.system.failing = "a.txt";
@@ -177,6 +189,9 @@ TEST_F(Flow, ACopyReplacesTheOldFileWholeAndNeverCutsItsSource) {
     EXPECT_EQ(::pread(held->get(), old, sizeof old, 0), 1);
     EXPECT_EQ(std::string(old), "a");
 
+    // One installation at a time: the first goes before the source itself is the destination.
+    std::ostringstream removed;
+    ASSERT_EQ(uninstall(destination(), {}, removed, removed, installations()), 0) << removed.str();
     EXPECT_EQ(run({scratch.file("disk"), false, false, "", ""}), FlowOutcome::Installed) << err.str();
     EXPECT_EQ(tarv::test::readText(source("a.txt")), "a, version 2");
     EXPECT_EQ(tarv::test::readText(source("bin/b.txt")), "b");
@@ -194,7 +209,7 @@ TEST_F(Flow, ADestinationThatCannotBeDirectoryIsReportedAsSuch) {
         std::ostringstream out, err;
         UnattendedFrontEnd frontEnd({{typed, false, false, "", ""}, {}}, out, err);
         InstallFlow flow(frontEnd, system, meter, groups, passwords,
-                         {source(), scratch.file("system"), false});
+                         {source(), scratch.file("system"), false, installations()});
         EXPECT_EQ(flow.run(), FlowOutcome::Cancelled) << typed;
         EXPECT_EQ(err.str(),
                   "setup: The " + typed +
@@ -234,7 +249,8 @@ TEST_F(Flow, TheInitialPasswordIsKeptHashed) {
     // Installing again without a password leaves the file as it is.
     std::ostringstream again;
     UnattendedFrontEnd frontEnd({{destination(), false, false, "", ""}, {}}, again, again);
-    InstallFlow flow(frontEnd, system, meter, groups, passwords, {source(), scratch.file("system"), false});
+    InstallFlow flow(frontEnd, system, meter, groups, passwords,
+                     {source(), scratch.file("system"), false, installations()});
     EXPECT_EQ(flow.run(), FlowOutcome::Installed);
     EXPECT_EQ(*files::readFile(path), *record);
 }
@@ -264,8 +280,12 @@ TEST_F(Flow, UninstallRemovesNothingOutsideItsPlaces) {
     fs::create_symlink(scratch.file("elsewhere"), destination() + "/link");
     Result<Manifest> manifest = Manifest::parse(*files::readFile(destination() + "/tarvex-setup.manifest"));
     ASSERT_TRUE(manifest);
+    // Beside the destination, with its name as a prefix: still outside it.
+    write(scratch.file("dest2/x"), "another program's");
+    write(scratch.file("dest-old/x"), "an older copy's");
     const std::string outside[] = {scratch.file("elsewhere/victim"), destination() + "/link/victim",
-                                   destination() + "/../elsewhere/victim"};
+                                   destination() + "/../elsewhere/victim", scratch.file("dest2/x"),
+                                   scratch.file("dest-old/x")};
     for (const std::string& path : outside)
         ASSERT_TRUE(manifest->addFile(path));
     manifest->addDirectory(scratch.file("elsewhere"));
@@ -273,7 +293,8 @@ TEST_F(Flow, UninstallRemovesNothingOutsideItsPlaces) {
 
     std::ostringstream removedOut, removedErr;
     EXPECT_EQ(uninstall(destination(), {scratch.file("data")}, removedOut, removedErr), 1);
-    EXPECT_TRUE(fs::exists(scratch.file("elsewhere/victim")));
+    for (const std::string& path : outside)
+        EXPECT_TRUE(fs::exists(path)) << path;
     for (const std::string& path : outside)
         EXPECT_NE(removedErr.str().find("outside the places setup installs into: " + path), std::string::npos)
             << removedErr.str();
@@ -281,6 +302,91 @@ TEST_F(Flow, UninstallRemovesNothingOutsideItsPlaces) {
     EXPECT_FALSE(fs::exists(destination() + "/a.txt"));
     EXPECT_FALSE(fs::exists(destination() + "/bin"));
     EXPECT_FALSE(fs::exists(scratch.file("data/tarvex.ud1")));
+}
+
+// A link below the destination would carry the copy out of it: such a destination is refused
+// before anything is copied, and a link that turns up later fails the copy itself.
+TEST_F(Flow, NothingIsWrittenThroughALinkBelowTheDestination) {
+    write(scratch.file("elsewhere/b.txt"), "precious");
+    fs::create_directories(destination());
+    fs::create_directory_symlink(scratch.file("elsewhere"), destination() + "/bin");
+    EXPECT_EQ(run(), FlowOutcome::Cancelled);
+    EXPECT_NE(err.str().find("The " + destination() +
+                             "/bin directory is a symbolic link; Setup installs nothing through one."),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(tarv::test::readText(scratch.file("elsewhere/b.txt")), "precious");
+    EXPECT_FALSE(fs::exists(destination() + "/a.txt"));
+
+    InstallSystem beneath;
+    beneath.keepWritesBeneath(destination());
+    EXPECT_EQ(beneath.copyFile(source("bin/b.txt"), destination() + "/bin/b.txt"),
+              CopyResult::DestinationFailed);
+    EXPECT_FALSE(beneath.makeDirectory(destination() + "/bin/new"));
+    EXPECT_EQ(tarv::test::readText(scratch.file("elsewhere/b.txt")), "precious");
+    EXPECT_FALSE(fs::exists(scratch.file("elsewhere/new")));
+    // The destination itself, and what leads to it, may be links: they are the user's choice.
+    fs::create_directory_symlink(destination(), scratch.file("alias"));
+    fs::remove(destination() + "/bin");
+    EXPECT_EQ(run({scratch.file("alias"), false, false, "", ""}), FlowOutcome::Installed) << err.str();
+    EXPECT_EQ(tarv::test::readText(destination() + "/bin/b.txt"), "b");
+}
+
+// An executable source is a program, whatever else its mode allows.
+TEST(InstalledMode, ProgramsAndLibrariesTakeRwxrxrxOthersRwrrLessTheUmask) {
+    tarv::test::ScratchDirectory scratch;
+    struct Case {
+        const char* name;
+        mode_t source;
+        mode_t umask;
+        mode_t installed;
+    } cases[] = {
+        {"tarvex", 0777, 022, 0755},         {"tarvex", 0700, 022, 0755},
+        {"tarvex", 0755, 077, 0700},         {"help.html", 0777, 022, 0755},
+        {"help.html", 0666, 022, 0644},      {"help.html", 0600, 022, 0644},
+        {"help.html", 0644, 027, 0640},      {"libtarvui.so", 0644, 022, 0755},
+        {"libtarvui.so.1", 0600, 002, 0755},
+    };
+    const mode_t saved = ::umask(022);
+    InstallSystem system;
+    for (const Case& c : cases) {
+        const std::string from = scratch.file(std::string("source-") + c.name);
+        const std::string to = scratch.file(c.name);
+        write(from, "x");
+        ASSERT_EQ(::chmod(from.c_str(), c.source), 0);
+        ::umask(c.umask);
+        ASSERT_EQ(system.copyFile(from, to), CopyResult::Copied) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(to.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.installed)
+            << c.name << " from " << std::oct << c.source << " under " << c.umask;
+        fs::remove(to);
+    }
+    ::umask(saved);
+}
+
+// The menu and autostart entries and the initial password have one name for every destination:
+// a second destination waits until the first is removed, and the first stays whole.
+TEST_F(Flow, ASecondDestinationIsRefusedWhileTheFirstHoldsAnInstallation) {
+    ASSERT_EQ(run({destination(), false, false, "s3cret", ""}), FlowOutcome::Installed) << err.str();
+    const std::string password = *files::readFile(scratch.file("data/tarvex.ud1"));
+    const std::string second = scratch.file("dest2");
+    err.str("");
+    EXPECT_EQ(run({second, false, false, "other", ""}), FlowOutcome::Cancelled);
+    EXPECT_EQ(err.str(), "setup: Tarvex Plus is already installed in " + destination() +
+                             ". Remove it first (setup --uninstall " + destination() +
+                             ") or install into that directory again.\n");
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(*files::readFile(scratch.file("data/tarvex.ud1")), password);
+    EXPECT_EQ(run(), FlowOutcome::Installed) << "the same destination again";
+
+    std::ostringstream removed;
+    ASSERT_EQ(uninstall(destination(), {scratch.file("data")}, removed, removed, installations()), 0)
+        << removed.str();
+    EXPECT_EQ(run({second, false, false, "", ""}), FlowOutcome::Installed) << err.str();
+    // A first destination removed by hand holds no installation: it is not in the way.
+    fs::remove_all(second);
+    EXPECT_EQ(run(), FlowOutcome::Installed) << err.str();
 }
 
 TEST(Manifest, RoundTripAndDamage) {
