@@ -10,7 +10,7 @@ function(tarvex_add_test name)
         set(labels ${ARG_LABELS})
     endif()
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock tarvex_test_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
     if(TARVEX_TEST_LABELS AND NOT labels IN_LIST TARVEX_TEST_LABELS)
         # Still a target, so the folders that add to it need not know; just not built or run.

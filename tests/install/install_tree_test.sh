@@ -143,8 +143,11 @@ done
 
 # The moved scheduler starts under a window manager, shows its form and finds its help.
 start_xvfb || fail "no Xvfb"
+# A home of its own: what the scheduler, openbox or Qt keep for the user stays in the scratch tree.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
 export TARVEX_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 openbox >/dev/null 2>&1 &
 wm_pid=$!
