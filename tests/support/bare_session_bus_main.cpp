@@ -1,6 +1,8 @@
 // The main of tests that serve the bus names they need themselves: the test program re-runs
 // itself on a private session bus that starts no service on demand, so nothing installed on
 // the machine answers in a test's place.
+#include "tests/support/test_home.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +17,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    tarv::test::TestHome home;
+    if (!home.ready())
+        return 1;
     if (!std::getenv("TARVEX_TEST_BARE_BUS")) {
         setenv("TARVEX_TEST_BARE_BUS", "1", 1);
         char self[PATH_MAX] = {};

@@ -1,5 +1,7 @@
 // The main of the D-Bus tests: each test program runs on a private session bus of its own,
 // which dbus-run-session starts and ends around it, so no test touches the user's bus.
+#include "tests/support/test_home.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +11,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    tarv::test::TestHome home;
+    if (!home.ready())
+        return 1;
     if (!std::getenv("TARVEX_TEST_PRIVATE_BUS")) {
         setenv("TARVEX_TEST_PRIVATE_BUS", "1", 1);
         char self[PATH_MAX] = {};
