@@ -24,6 +24,17 @@ cleanup() {
 trap cleanup EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+# The systemd user unit names the programs where the tree was installed (systemd wants a full
+# path), is part of the graphical session, and passes systemd's own check.
+unit="$work/prefix/lib/systemd/user/tarvex.service"
+[ -e "$unit" ] || fail "missing lib/systemd/user/tarvex.service"
+grep -qx "ExecStart=$work/prefix/bin/tarvex" "$unit" || fail "the unit starts $(grep ExecStart "$unit")"
+grep -qx "WantedBy=graphical-session.target" "$unit" || fail "the unit is not wanted by the graphical session"
+if command -v systemd-analyze >/dev/null; then
+    mkdir -m 700 "$work/runtime"
+    verified=$(XDG_RUNTIME_DIR="$work/runtime" MANPATH="$work/prefix/share/man" \
+        systemd-analyze verify --user "$unit" 2>&1) || fail "systemd-analyze: $verified"
+fi
 # A relocatable tree keeps working wherever it is moved.
 mv "$work/prefix" "$work/moved"
 tree="$work/moved"
@@ -62,13 +73,15 @@ for size in "${icon_sizes[@]}"; do
 done
 
 # No generic names on the PATH: the installer and the Program Manager stand-in only work from
-# the distribution disks. The public library folder holds the recorder library alone.
+# the distribution disks. The public library folder holds the recorder library alone (and, where
+# it is lib/ itself, the systemd user unit's folder).
 for name in setup progman; do
     [ ! -e "$tree/bin/$name" ] || fail "bin/$name is installed"
 done
 for file in "$tree/$libdir"/*; do
     case "$(basename "$file")" in
     libtarvhook.so | libtarvhook.so.1 | libtarvhook.so.1.* | pkgconfig) ;;
+    systemd) [ "$libdir" = lib ] || fail "$libdir/systemd is installed" ;;
     *) [ "$file" -ef "$tree/$private_libdir" ] || fail "$libdir/$(basename "$file") is not the public library" ;;
     esac
 done
