@@ -93,6 +93,10 @@ bash "$root/bench/scheduler/app/start_latency.sh" "$tarvex" "$events_tool" "$min
     "$build/bench/scheduler/app/tarvex_start_floor" >"$work/latency.txt"
 say "tarvex start and memory"
 "$build/bench/scheduler/app/tarvex_start_bench" "$tarvex" "$events_tool" "$runs" 0 1000 10000 >"$work/start.txt"
+say "tarvex-ctl add"
+# On a session bus of its own, which dbus-run-session starts and ends around the harness.
+dbus-run-session -- "$build/bench/scheduler/app/tarvex_ctl_add_bench" "$tarvex" "$build/tools/ctl/tarvex-ctl" \
+    "$events_tool" "$((runs * 4))" 0 10000 >"$work/ctl.txt" 2>"$work/ctl.log"
 say "Save Event and Delete Event"
 QT_QPA_PLATFORM=offscreen gbench form "$build/bench/scheduler/app/app_form_bench" '.'
 say "playback and recording"
@@ -132,6 +136,11 @@ for n in 0 1000 10000; do
     goal="—"
     [ "$n" = 10000 ] && goal="≤ 60 MB"
     row "resident memory once started, $n events" "$goal" "$(fmt "$(started rss_mb $n)") MB" "" ""
+done
+ctl_add() { awk -v n="$1" -v col="$2" '$1 == "ctl_add_ms" && $2 == n { print $col }' "$work/ctl.txt"; }
+for n in 0 10000; do
+    row "tarvex-ctl add → the event in the open form's list, $n events, median ($((runs * 4)) adds)" "≤ 50 ms" \
+        "$(fmt "$(ctl_add $n 3)") ms" "" "p99 $(fmt "$(ctl_add $n 4)") ms"
 done
 row "Save Event, 10,000 events" "≤ 50 ms" "$(fmt "$(median_ms form BM_SaveEvent/10000/min_time:1.000)") ms" "" ""
 row "Delete Event, 10,000 events" "≤ 50 ms" "$(fmt "$(median_ms form BM_DeleteEvent/10000/min_time:1.000)") ms" "" ""
