@@ -1,5 +1,7 @@
 #include "tools/ctl/ctl_output.h"
 
+#include "scheduler/engine/utf8_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,7 +9,7 @@ namespace tarv::ctl {
 
 std::string jsonString(std::string_view text) {
     std::string json = "\"";
-    for (char c : text) {
+    for (char c : validUtf8(text)) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '"':

@@ -9,7 +9,7 @@
 
 namespace tarv::ctl {
 
-// A JSON string literal of UTF-8 text, quotes included.
+// A JSON string literal of the text, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string jsonString(std::string_view text);
 
 // One event as a JSON object: title, command, macro, frequency, start, next_run (null for

@@ -3,6 +3,7 @@
 #include "platform/dde/dbus/sd_bus_call.h"
 #include "scheduler/app/dbus/control_bus.h"
 #include "scheduler/engine/event_control.h"
+#include "scheduler/engine/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,10 +71,13 @@ int refuseStranger(sd_bus_message* m) {
                                       "only the user who runs tarvex may control it");
 }
 
+// The bus takes only UTF-8, and a text read from an old event file may hold other bytes.
 int appendEvent(sd_bus_message* reply, const EventSummary& event) {
-    return sd_bus_message_append(reply, kEventSignature, event.title.c_str(), event.command.c_str(),
-                                 event.macro.c_str(), event.description.c_str(), event.frequency.c_str(),
-                                 event.start.c_str(), event.nextRun.c_str(), static_cast<int>(event.disabled),
+    const std::string title = validUtf8(event.title), command = validUtf8(event.command),
+                      macro = validUtf8(event.macro), description = validUtf8(event.description);
+    return sd_bus_message_append(reply, kEventSignature, title.c_str(), command.c_str(), macro.c_str(),
+                                 description.c_str(), event.frequency.c_str(), event.start.c_str(),
+                                 event.nextRun.c_str(), static_cast<int>(event.disabled),
                                  static_cast<int>(event.warning), static_cast<int>(event.catchUp));
 }
 

@@ -29,6 +29,7 @@ TEST(CtlOutput, JsonEscapesWhatJsonMustAndKeepsUtf8) {
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
         {"\x1f", "\"\\u001f\""},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+        {"caf\xE9", "\"caf\xEF\xBF\xBD\""},
     };
     for (const auto& [text, json] : cases)
         EXPECT_EQ(ctl::jsonString(text), json) << text;
