@@ -38,10 +38,12 @@
 #include <QPixmap>
 #include <QStyleFactory>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -196,17 +198,13 @@ tarv::ControlHooks formControlHooks(tarv::EventFile& eventFile, tarv::HistorySto
     return hooks;
 }
 
-// A second start: the copy that runs brings its form forward, and this one ends.
-int bringRunningCopyForward() {
+// A second start: asks the copy that runs to bring its form forward. False when none answers.
+bool raisedRunningCopy(std::string& why) {
     auto client = tarv::control::ControlClient::connect(std::chrono::seconds(2));
     tarv::Status raised = client ? (*client)->raise() : tarv::Status(client.error());
-    if (raised) {
-        std::printf("tarvex: already running; its form is brought forward\n");
-        return 0;
-    }
-    std::printf("tarvex: already running (it could not be asked to show its form: %s)\n",
-                raised.error().message.c_str());
-    return 0;
+    if (!raised)
+        why = raised.error().message;
+    return raised.ok();
 }
 
 QtMessageHandler g_qtMessages = nullptr;
@@ -338,9 +336,24 @@ int main(int argc, char** argv) {
 
     tarv::CTarvexApp application(context, std::move(services));
     std::string commandLine = tarv::joinCommandLine(static_cast<int>(arguments.size()), arguments.data());
-    application.InitInstance(commandLine, startShow, 0);
-    controlServer.reset();
-    if (application.m_bAnotherCopyRunning)
-        return bringRunningCopyForward();
+    // The lock's holder may be a copy still starting, its bus name not yet taken, or tarvex-ctl
+    // changing the event file for a moment: the start is tried again for a while.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::string why;
+    for (;;) {
+        application.InitInstance(commandLine, startShow, 0);
+        controlServer.reset();
+        if (!application.m_bAnotherCopyRunning)
+            return 0;
+        if (raisedRunningCopy(why)) {
+            std::printf("tarvex: already running; its form is brought forward\n");
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() > giveUp)
+            break;
+        application.m_bAnotherCopyRunning = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf("tarvex: already running (it could not be asked to show its form: %s)\n", why.c_str());
     return 0;
 }
