@@ -2,7 +2,6 @@
 
 #include "platform/core/files.h"
 #include "tests/support/descendants.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/wait_for.h"
 
@@ -135,7 +134,8 @@ bool KWinSession::start(const KWinSessionOptions& options) {
 }
 
 std::string KWinSession::log() const {
-    return readText(m_home + "/kwin.log");
+    Result<std::string> text = files::readFile(m_home + "/kwin.log");
+    return text ? *text : std::string();
 }
 
 void KWinSession::stop() {
