@@ -151,8 +151,11 @@ XSession::XSession(WindowManager windowManager) {
     case WindowManager::Fluxbox:
         // Its style sets a wallpaper through fbsetbg, which says it failed in an xmessage window
         // where no image tool is installed: a stray top-level window at a moment of its choosing.
-        if (!files::makePrivateDirectory(files::joinPath(m_home, ".fluxbox")) ||
-            !files::writeFileAtomically(files::joinPath(m_home, ".fluxbox/overlay"), "background: none\n"))
+        // A style overlay of "background: none" did not keep it from running; an fbsetbg of our
+        // own that does nothing, first in the session's PATH, does.
+        m_tools = files::joinPath(m_home, "bin");
+        if (!files::makePrivateDirectory(m_tools) ||
+            !files::writeFileAtomically(files::joinPath(m_tools, "fbsetbg"), "#!/bin/sh\nexit 0\n", 0700))
             return;
         manager = {"fluxbox"};
         break;
@@ -208,6 +211,10 @@ pid_t XSession::spawn(const std::vector<std::string>& arguments, Output output) 
         if (entry.starts_with("HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
             entry.starts_with("DISPLAY="))
             continue;
+        if (entry.starts_with("PATH=") && !m_tools.empty()) {
+            environment.push_back("PATH=" + m_tools + ":" + std::string(entry.substr(5)));
+            continue;
+        }
         environment.emplace_back(entry);
     }
     environment.push_back("HOME=" + m_home);

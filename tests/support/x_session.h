@@ -51,6 +51,8 @@ class XSession {
     bool m_ready = false;
     std::string m_display;
     std::string m_home;
+    // Programs of the session put before the system's own in its PATH; empty when none.
+    std::string m_tools;
     std::vector<pid_t> m_started;
 };
 
