@@ -93,7 +93,8 @@ class Shell {
     using ProgramEnded = std::function<void(const ProgramEnd& end)>;
     // As startCommandInBackground, with why a start failed, and the program followed: ended
     // runs on the loop's thread once it has ended, after started; never for a failed start.
-    // This one starts as startCommand does and follows nothing.
+    // This one starts as startCommand does and follows nothing; a backend that starts through
+    // BackgroundStarts hands the request to its startFollowed.
     virtual void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended);
     // Visible top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;

@@ -59,6 +59,10 @@ void SwayShell::startCommandInBackground(const std::string& commandLine, const s
     m_starts.start(commandLine, workingDirectory, std::move(done));
 }
 
+void SwayShell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) {
+    m_starts.startFollowed(request, std::move(started), std::move(ended));
+}
+
 std::vector<TopLevelWindow> SwayShell::topLevelWindows() {
     std::vector<TopLevelWindow> windows;
     for (const sway::View& view : views()) {

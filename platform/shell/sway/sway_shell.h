@@ -26,6 +26,7 @@ class SwayShell final : public Shell {
                                ProcessId* started = nullptr) override;
     void startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
                                   Started done) override;
+    void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
     void bringForward(ShellWindow window, Activated done) override;
     ShellWindow activeWindow() override;
