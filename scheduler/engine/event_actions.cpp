@@ -34,6 +34,12 @@ bool commandMatchesProgram(std::string_view command, std::string_view programFil
     return command == name.substr(0, name.find('.'));
 }
 
+bool commandCanNameProgram(std::string_view command) {
+    if (command.empty())
+        return false;
+    return command.front() == '/' || command.find('/') == std::string_view::npos;
+}
+
 std::string startDirectory(std::string_view command) {
     std::size_t slash = command.rfind('/');
     if (slash == std::string_view::npos)
@@ -60,7 +66,9 @@ void EventActions::runEvent(CEvent& event) {
         return;
     }
 
-    for (const TopLevelWindow& window : windows()) {
+    // The window list costs round trips to the display server, which every start would wait for.
+    const std::vector<TopLevelWindow> none;
+    for (const TopLevelWindow& window : commandCanNameProgram(command) ? windows() : none) {
         if (!commandMatchesProgram(command, window.programFile))
             continue;
         // The log record waits until the window manager has made the program's window the active

@@ -33,6 +33,9 @@ std::optional<SessionEnd> specialFunction(std::string_view command);
 // Whether a command names a running program file: its full path, its last path element, or
 // that element up to its first period. Exact and case-sensitive; arguments take part.
 bool commandMatchesProgram(std::string_view command, std::string_view programFile);
+// Whether any program file could match the command: a program file is a full path, so only a
+// command that begins with "/" or holds none can be one, its last element, or that up to a period.
+bool commandCanNameProgram(std::string_view command);
 
 // The directory a command's program starts in: the text before its last "/", or empty.
 std::string startDirectory(std::string_view command);

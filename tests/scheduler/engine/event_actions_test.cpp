@@ -40,6 +40,32 @@ TEST(EventActionRules, ACommandNamesARunningProgramOnlyExactly) {
         EXPECT_EQ(commandMatchesProgram(c.command, c.program), c.matches) << c.command << " / " << c.program;
 }
 
+TEST(EventActionRules, OnlyACommandThatCouldBeAProgramFileIsLookedForAmongTheWindows) {
+    struct Case {
+        const char* command;
+        bool looked;
+    } cases[] = {
+        {"xterm", true},
+        {"NOTEPAD.EXE C:\\README.TXT", true},
+        {"/usr/bin/xterm", true},
+        {"/usr/bin/xterm -e /bin/sh", true},
+        {"xterm -e /bin/sh", false},
+        {"tools/run", false},
+        {"date >> /tmp/log", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(commandCanNameProgram(c.command), c.looked) << c.command;
+    // Every program file is a full path: these could match none of them.
+    for (const char* programFile : {"/usr/bin/xterm", "/tools/run", "/opt/my tools/run", "/tmp/log"}) {
+        for (const Case& c : cases) {
+            if (!c.looked) {
+                EXPECT_FALSE(commandMatchesProgram(c.command, programFile)) << c.command;
+            }
+        }
+    }
+}
+
 TEST(EventActionRules, ProgramsStartInTheDirectoryBeforeTheLastSlash) {
     struct Case {
         const char* command;
@@ -153,6 +179,11 @@ TEST_F(EventActionsTest, TheRunsOfOneDueCheckReadTheWindowListOnce) {
     CEvent alone = event("NOTEPAD");
     m_actions.runEvent(alone);
     EXPECT_EQ(m_shell.windowListings(), 2) << "a run outside a due check reads the list afresh";
+
+    CEvent withPath = event("date >> /tmp/log");
+    m_actions.runEvent(withPath);
+    EXPECT_EQ(m_shell.windowListings(), 2) << "no program file can be this command";
+    EXPECT_EQ(m_shell.starts().size(), 2u);
 }
 
 TEST_F(EventActionsTest, OtherSpellingsStartANewCopy) {
