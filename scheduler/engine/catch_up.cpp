@@ -3,8 +3,7 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_actions.h"
-#include "scheduler/engine/event_time.h"
-#include "scheduler/engine/recurrence.h"
+#include "scheduler/engine/next_run.h"
 #include "scheduler/history/history_store.h"
 
 #include <algorithm>
@@ -12,17 +11,10 @@
 namespace tarv {
 
 bool cameDueBetween(const CEvent& event, std::time_t lastSeen, std::time_t now) {
-    const std::int64_t first = static_cast<std::int64_t>(lastSeen) / 60 + 1;
-    const std::int64_t last = static_cast<std::int64_t>(now) / 60;
-    CEventTime minute;
-    // From the latest minute back: a recurring event is found within its period of now.
-    for (std::int64_t m = last; m >= std::max(first, last - kCatchUpScanMinutes + 1); --m) {
-        const auto moment = static_cast<std::time_t>(m * 60);
-        minute.SetFromTime(moment);
-        if (IsDue(event, minute, moment))
-            return true;
-    }
-    return false;
+    // The checks a scheduler running all along would have made: one for each minute, a minute
+    // that summer time skips checked once the clock has jumped.
+    const std::optional<std::time_t> next = nextDueMinute(event, lastSeen - lastSeen % 60);
+    return next && *next <= now - now % 60;
 }
 
 std::vector<CEvent*> eventsToCatchUp(CBaseData& data, const std::vector<std::string>& titles,

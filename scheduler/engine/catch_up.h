@@ -16,10 +16,6 @@ class CEvent;
 class EventActions;
 class HistoryStore;
 
-// The longest stretch of missed minutes looked through, the latest minutes first: a year and a
-// day, in which an event of any frequency but a Yearly one on 29 February comes due.
-inline constexpr std::int64_t kCatchUpScanMinutes = (366 + 1) * 24 * 60;
-
 // Whether the event came due in a minute after the minute of lastSeen, up to and including the
 // minute of now.
 bool cameDueBetween(const CEvent& event, std::time_t lastSeen, std::time_t now);

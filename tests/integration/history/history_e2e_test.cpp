@@ -1,6 +1,7 @@
 // The run history as a user meets it: tarvex on a display with a window manager and a session
 // bus that has a notification server, two events marked for catch-up that came due while it was
-// not running, one whose command does not exist and one that prints and ends with status 3.
+// not running, one whose command does not exist and one that prints and ends with status 3;
+// tarvex-ctl reads the runs back.
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "scheduler/engine/base_data.h"
@@ -108,6 +109,14 @@ TEST_F(HistorySession, MissedRunsAreCaughtUpRecordedAndFailuresNotified) {
     EXPECT_EQ(exits.end->exitStatus, 3);
     EXPECT_EQ(exits.end->output, "some output\nto stderr\n");
     EXPECT_TRUE(exits.catchUp);
+
+    ProgramRun listed = runProgram({TARVEX_CTL_PROGRAM, "history", "Exits", "--json"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\"title\": \"Exits\""), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"exit_status\": 3, "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"output\": \"some output\\nto stderr\\n\""), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"catch_up\": true"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("Missing"), std::string::npos) << "only the runs of the title";
 
     std::string shown;
     EXPECT_TRUE(waitFor([&] {

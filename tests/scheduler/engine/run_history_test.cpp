@@ -175,7 +175,7 @@ TEST(CatchUp, AMissedMinuteIsFoundOnBothSidesOfItsBounds) {
     CEvent once;
     BuildPattern(once.m_time, StartFields{2026, 3, 2, 10, 30, Meridiem::AM}, "Once");
     const std::time_t due = localMoment(2026, 3, 2, 10, 30);
-    const std::time_t scanned = due + (kCatchUpScanMinutes - 1) * 60;
+    const std::time_t yearsLater = localMoment(2029, 3, 2, 10, 30);
     struct Case {
         std::time_t lastSeen;
         std::time_t now;
@@ -186,8 +186,8 @@ TEST(CatchUp, AMissedMinuteIsFoundOnBothSidesOfItsBounds) {
         {due - 60, due - 1, false},
         {due, due + 3 * 3600, false},
         {due - 1, due + 3 * 3600, true},
-        {due - 3 * 3600, scanned, true},
-        {due - 3 * 3600, scanned + 60, false},
+        {due - 3 * 3600, yearsLater, true},
+        {localMoment(2025, 1, 1, 0, 0), yearsLater, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cameDueBetween(once, c.lastSeen, c.now), c.caughtUp)
