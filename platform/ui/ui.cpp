@@ -100,6 +100,10 @@ Hwnd Ui::windowOfDesktop(std::uint64_t) {
     return 0;
 }
 
+std::unique_ptr<TrayIcon> Ui::createTrayIcon(TrayActions) {
+    return nullptr;
+}
+
 int StderrUi::messageBox(const MessageBox& box) {
     std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
     return box.defaultId();

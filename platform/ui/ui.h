@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/types.h"
+#include "platform/ui/tray_icon.h"
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,9 @@ class Ui {
     // The handle of this program's window that the desktop knows by that id (the shell port's
     // ShellWindow); 0 for none, and for a window of another program, which has no handle here.
     virtual Hwnd windowOfDesktop(std::uint64_t desktopWindow);
+    // The program's icon in the desktop's tray, as long as the object lives; null where there
+    // is no desktop to show one.
+    virtual std::unique_ptr<TrayIcon> createTrayIcon(TrayActions actions);
 };
 
 // For a program without a desktop: boxes go to stderr and get their default button, no dialog

@@ -18,6 +18,7 @@
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/event_log.h"
 #include "scheduler/engine/frequency.h"
+#include "scheduler/engine/next_run.h"
 #include "scheduler/engine/recurrence.h"
 #include "scheduler/resources/dialogs.h"
 #include "scheduler/resources/resource_ids.h"
@@ -71,6 +72,9 @@ CEventForm::~CEventForm() {
     m_warningWindows.clear();
     m_closedWarnings.clear();
     m_tick.reset();
+    if (m_trayTimer)
+        m_context.loop.stopTimer(m_trayTimer);
+    m_trayIcon.reset();
     if (theBaseData.m_pMainForm == this)
         theBaseData.m_pMainForm = nullptr;
     m_pWnd = nullptr;
@@ -126,6 +130,7 @@ void CEventForm::onInitDialog(ui::DialogWindow& window) {
     window.show(m_services.startShow);
     if (m_services.startShow == ui::ShowCommand::Minimized)
         onSize(true);
+    ShowTrayIcon();
     if (m_services.opened)
         m_services.opened(window.hwnd());
     ShowStartNotices(macroFileLoad);
@@ -541,6 +546,42 @@ void CEventForm::eventsChangedElsewhere(const std::string& title) {
         return;
     }
     m_pWnd->setText(IDC_TITLE, typed);
+}
+
+// Desktops that show no minimised windows (GNOME, most tiling managers) leave the tray as the
+// way back to the form.
+void CEventForm::ShowTrayIcon() {
+    m_trayIcon = m_context.ui.createTrayIcon(ui::TrayActions{[this] { bringForward(); }, [this] { Exit(); }});
+    if (!m_trayIcon)
+        return;
+    UpdateTrayToolTip();
+    // Due times move on with the clock and with every change to the events; twice a minute keeps
+    // the text within the minute the clock shows.
+    m_trayTimer =
+        m_context.loop.startTimer(30'000, TimerMode::Repeating, [this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired())
+                UpdateTrayToolTip();
+        });
+}
+
+void CEventForm::UpdateTrayToolTip() {
+    const std::time_t now = m_context.clock.now();
+    const CEvent* next = nullptr;
+    std::time_t nextDue = 0;
+    for (const auto& event : theBaseData.m_events) {
+        std::optional<std::time_t> due = nextDueMinute(*event, now);
+        if (due && (!next || *due < nextDue)) {
+            next = event.get();
+            nextDue = *due;
+        }
+    }
+    std::string text(kAppTitle);
+    if (next)
+        text += "\nNext: " + next->m_strTitle + ", " +
+                formatTime("%m/%d/%y %I:%M %p", localTime(nextDue), TimeLocale::Process);
+    else
+        text += "\nNo event is due";
+    m_trayIcon->setToolTip(text);
 }
 
 void CEventForm::bringForward() {

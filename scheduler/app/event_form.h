@@ -2,9 +2,11 @@
 // the warning windows, and is the recorder library's main client window.
 #pragma once
 
+#include "platform/core/event_loop.h"
 #include "platform/core/result.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/field_exchange.h"
+#include "platform/ui/tray_icon.h"
 #include "scheduler/app/app_context.h"
 #include "scheduler/engine/clock_display.h"
 #include "scheduler/engine/warning_windows.h"
@@ -146,6 +148,8 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     void SaveAll();
     void ShowStartNotices(const Status& macroFileLoad);
     void DestroyClosedWarnings();
+    void ShowTrayIcon();
+    void UpdateTrayToolTip();
 
     AppContext& m_context;
     FormServices m_services;
@@ -153,6 +157,8 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     ui::DialogWindow* m_pWnd = nullptr;
     std::unique_ptr<ui::DialogWindow> m_window;
     std::unique_ptr<ClockTick> m_tick;
+    std::unique_ptr<ui::TrayIcon> m_trayIcon;
+    EventLoop::TimerId m_trayTimer = 0;
     std::map<std::string, std::unique_ptr<CWarningWindow>> m_warningWindows;
     std::vector<std::unique_ptr<CWarningWindow>> m_closedWarnings;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

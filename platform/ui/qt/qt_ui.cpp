@@ -7,6 +7,7 @@
 #include "platform/ui/qt/qt_help_window.h"
 #include "platform/ui/qt/qt_menu.h"
 #include "platform/ui/qt/qt_text.h"
+#include "platform/ui/qt/qt_tray_icon.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -294,6 +295,14 @@ std::unique_ptr<Menu> QtUi::windowMenu(Hwnd window) {
 
 Hwnd QtUi::windowOfDesktop(std::uint64_t desktopWindow) {
     return qtWindowOfDesktop(desktopWindow);
+}
+
+std::unique_ptr<TrayIcon> QtUi::createTrayIcon(TrayActions actions) {
+    // Without a windowing system (the program running unseen) there is no desktop to show it.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return nullptr;
+    return std::make_unique<QtTrayIcon>(std::move(actions));
 }
 
 } // namespace tarv::ui

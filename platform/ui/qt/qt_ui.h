@@ -39,6 +39,7 @@ class QtUi final : public Ui {
     void processEvents() override;
     std::unique_ptr<Menu> windowMenu(Hwnd window) override;
     Hwnd windowOfDesktop(std::uint64_t desktopWindow) override;
+    std::unique_ptr<TrayIcon> createTrayIcon(TrayActions actions) override;
 
     // Where dialogs look up the classes of their Custom controls; none by default.
     void setControlClasses(const ControlClasses* classes) { m_controlClasses = classes; }

@@ -125,4 +125,24 @@ Hwnd ScriptedUi::windowOfDesktop(std::uint64_t desktopWindow) {
     return m_dialogBackend ? m_dialogBackend->windowOfDesktop(desktopWindow) : 0;
 }
 
+namespace {
+
+class ScriptedTrayIcon final : public TrayIcon {
+  public:
+    explicit ScriptedTrayIcon(std::shared_ptr<std::string> toolTip) : m_toolTip(std::move(toolTip)) {}
+    ~ScriptedTrayIcon() override { m_toolTip->clear(); }
+    void setToolTip(const std::string& text) override { *m_toolTip = text; }
+
+  private:
+    std::shared_ptr<std::string> m_toolTip;
+};
+
+} // namespace
+
+std::unique_ptr<TrayIcon> ScriptedUi::createTrayIcon(TrayActions actions) {
+    m_trayActions = std::move(actions);
+    m_trayToolTip = std::make_shared<std::string>();
+    return std::make_unique<ScriptedTrayIcon>(m_trayToolTip);
+}
+
 } // namespace tarv::ui

@@ -72,7 +72,15 @@ class ScriptedUi final : public Ui {
     void setDesktopWindow(std::uint64_t desktopWindow, Hwnd window);
     Hwnd windowOfDesktop(std::uint64_t desktopWindow) override;
 
+    // The tray icon the program made last: what a click and its menu do, and its tooltip while
+    // it lives ("" once it is gone).
+    std::unique_ptr<TrayIcon> createTrayIcon(TrayActions actions) override;
+    const TrayActions& trayActions() const { return m_trayActions; }
+    std::string trayToolTip() const { return m_trayToolTip ? *m_trayToolTip : std::string(); }
+
   private:
+    TrayActions m_trayActions;
+    std::shared_ptr<std::string> m_trayToolTip;
     Ui* m_dialogBackend;
     std::deque<int> m_answers;
     std::function<int(const MessageBox&)> m_answerer;

@@ -401,6 +401,34 @@ TEST_F(FormTest, TheWindowManagersCloseAsksTheExitQuestion) {
     EXPECT_EQ(w().endCode(), ui::IDOK);
 }
 
+TEST_F(FormTest, TheTrayIconNamesTheNextDueEventRestoresTheFormAndExitsAsTheFormDoes) {
+    addEvent("Later", "true", "Once", {1995, 7, 10, 11, 30, Meridiem::AM});
+    addEvent("Soon", "true", "Once", {1995, 7, 10, 10, 5, Meridiem::AM});
+    CEvent& off = addEvent("Sooner", "true", "Once", {1995, 7, 10, 10, 2, Meridiem::AM});
+    off.m_bDisabled = 1;
+    start();
+    EXPECT_EQ(boxes.trayToolTip(), "Tarvex Plus For Windows 1.05\nNext: Soon, 07/10/95 10:05 AM")
+        << "a disabled event is not due";
+    // Once Soon has passed, within half a minute of the clock.
+    loop.clock().setNow(at(1995, 7, 10, 10, 6, 0));
+    seconds(30);
+    EXPECT_EQ(boxes.trayToolTip(), "Tarvex Plus For Windows 1.05\nNext: Later, 07/10/95 11:30 AM");
+
+    w().show(ui::ShowCommand::Minimized);
+    ASSERT_TRUE(w().isMinimized());
+    boxes.trayActions().restore();
+    EXPECT_FALSE(w().isMinimized()) << "a click on the icon brings the form back";
+
+    boxes.answerBox(IDNO);
+    boxes.trayActions().exit();
+    EXPECT_EQ(boxes.boxTexts(),
+              (std::vector<std::string>{"Are you sure you want to exit?\nEvents will not run."}));
+    EXPECT_FALSE(w().isEnded());
+    boxes.answerBox(IDYES);
+    boxes.trayActions().exit();
+    EXPECT_TRUE(w().isEnded());
+}
+
 TEST_F(FormTest, SetCurrentBrowseAndHelp) {
     start();
     loop.clock().setNow(at(1995, 7, 10, 21, 7, 0));

@@ -1,0 +1,7 @@
+#include "platform/ui/tray_icon.h"
+
+namespace tarv::ui {
+
+TrayIcon::~TrayIcon() = default;
+
+} // namespace tarv::ui
