@@ -1,5 +1,6 @@
 // Saves a picture of an X window (or of the whole screen) as a PNG, as the display shows it:
-// tarvex_grab_window <file.png> [window id]. The tests' pictures for the README come from here.
+// tarvex_grab_window <file.png> [window id]; the screen at half size. The tests' pictures for the
+// README come from here.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -20,7 +21,10 @@ int main(int argc, char** argv) {
     const WId window = argc > 2 ? static_cast<WId>(std::stoul(argv[2], nullptr, 0)) : 0;
     // The frame the window manager draws is not part of the client window: the picture shows the
     // window as its program drew it.
-    const QPixmap picture = screen->grabWindow(window);
+    QPixmap picture = screen->grabWindow(window);
+    // The whole screen at half its size: enough to see where the windows are, and small.
+    if (window == 0)
+        picture = picture.scaledToWidth(picture.width() / 2, Qt::SmoothTransformation);
     if (picture.isNull() || !picture.save(QString::fromLocal8Bit(argv[1]), "PNG", 9))
         return 1;
     return 0;

@@ -77,12 +77,14 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     ASSERT_TRUE(xdotool("type --delay 20 'Greet'"));
     ASSERT_TRUE(xdotool("key Tab"));
     ASSERT_TRUE(xdotool("type --delay 10 '" + command + "'"));
+    // The pictures of the README's first macro, one for each step.
+    screenshot("first_macro-1-event", form);
 
     // Record: the manager and the form step aside for the End Recording window.
     ASSERT_TRUE(xdotool("key alt+m"));
     ASSERT_TRUE(shows("Tarvex Macro Recorder"));
     ASSERT_TRUE(xdotool("type --delay 20 'Hello'"));
-    screenshot("macros-macro_manager");
+    screenshot("first_macro-2-record", firstVisibleWindow("Tarvex Macro Recorder"));
     ASSERT_TRUE(xdotool("key alt+r"));
     ASSERT_TRUE(shows("End Recording"));
     EXPECT_TRUE(gone("Tarvex Macro Recorder"));
@@ -97,19 +99,20 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     ASSERT_TRUE(xdotool("windowactivate --sync " + client));
     ASSERT_TRUE(xdotool("type --delay 40 'hi there'"));
     EXPECT_TRUE(waitFor([&] { return readText(recordedInto) == "hi there"; })) << readText(recordedInto);
-    screenshot("macros-end_recording");
+    screenshot("first_macro-3-type");
     ASSERT_TRUE(clickInWindow(endRecording, 75, 10, 150, 20));
     ASSERT_TRUE(shows("Tarvex Macro Recorder")) << "End Recording brings the manager back";
     EXPECT_TRUE(gone("End Recording"));
+    screenshot("first_macro-4-ended", firstVisibleWindow("Tarvex Macro Recorder"));
 
     // Edit behind the installation's password: a look at the change dialog first.
     xdotool("windowactivate --sync " + firstVisibleWindow("Tarvex Macro Recorder"));
     ASSERT_TRUE(xdotool("key alt+e"));
     ASSERT_TRUE(shows("Tarvex Password"));
-    screenshot("macros-password");
+    screenshot("macros-password", firstVisibleWindow("Tarvex Password"));
     ASSERT_TRUE(xdotool("key alt+p"));
     ASSERT_TRUE(shows("Tarvex Change Password"));
-    screenshot("macros-change_password");
+    screenshot("macros-change_password", firstVisibleWindow("Tarvex Change Password"));
     ASSERT_TRUE(xdotool("key Escape"));
     ASSERT_TRUE(gone("Tarvex Change Password"));
     ASSERT_TRUE(xdotool("type --delay 20 'Secret'"));
@@ -118,13 +121,14 @@ TEST_F(MacroSession, RecordEditAssignAndPlayIntoTheProgramTheEventStarts) {
     ASSERT_TRUE(xdotool("key ctrl+End"));
     ASSERT_TRUE(xdotool("type --delay 20 ' done'"));
     ASSERT_TRUE(xdotool("key alt+s"));
-    screenshot("macros-edit_macro");
+    screenshot("macros-edit_macro", firstVisibleWindow("Edit Macro - Hello"));
     ASSERT_TRUE(xdotool("key alt+c"));
     ASSERT_TRUE(gone("Edit Macro - Hello"));
 
     // Assign, and Test: the event runs at the next due check and starts its client.
     ASSERT_TRUE(xdotool("key alt+a"));
     ASSERT_TRUE(gone("Tarvex Macro Recorder"));
+    screenshot("first_macro-5-assign", form);
     // Alt+T also belongs to the Start Time label; Test is clicked. It is at (145, 37), 48 x 14 units.
     ASSERT_TRUE(clickInWindow(form, 169, 44, 274, 242));
     ASSERT_TRUE(waitFor([&] {
