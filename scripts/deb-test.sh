@@ -70,6 +70,10 @@ man -w tarvex >/dev/null || fail "no man page for tarvex"
 desktop-file-validate /usr/share/applications/org.tarvex.Tarvex.desktop || fail "desktop entry refused"
 appstreamcli validate --no-net /usr/share/metainfo/org.tarvex.Tarvex.metainfo.xml >/dev/null ||
     fail "metainfo refused"
+# The user unit is there for those who enable it, and enabled for nobody.
+[ -f /usr/lib/systemd/user/tarvex.service ] || fail "no systemd user unit"
+enabled=$(find /etc/systemd/user -name tarvex.service 2>/dev/null || true)
+[ -z "$enabled" ] || fail "the package enabled the user unit: $enabled"
 # No generic names on the PATH: every program in /usr/bin bears the product's name.
 generic=$(grep '^/usr/bin/.' "$work/shipped" | grep -v '^/usr/bin/tarvex' || true)
 [ -z "$generic" ] || fail "on the PATH: $generic"
