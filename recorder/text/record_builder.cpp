@@ -137,6 +137,10 @@ CompileCode RecordBuilder::modifiers(ModifierChange shift, ModifierChange ctrl, 
 
 CompileCode RecordBuilder::altGr(ModifierChange change, std::uint32_t gap) {
     m_firstEvent = false;
+    // A second press while AltGr is down is the AltGr already held, as the converter reads a
+    // held AltGr's repeated key-down: it would not come back from the text.
+    if (change == ModifierChange::Press && m_altGr)
+        return CompileOk;
     return this->change(change, m_altGr, WM_KEYDOWN, VK_RMENU, gap);
 }
 

@@ -130,6 +130,7 @@ TEST(TextCompiler, KeysOfTexts) {
          "KD10 KDA5 KD51 KU51 KUA5 KU10"},
         {"AltGrKeywordsIgnoreCase", "_ALTGRDOWN _altgrup a", "KDA5 KUA5 KD41 KU41"},
         {"EndReleasesAltGr", "_altGrDown e", "KDA5 KD45 KU45 KUA5"},
+        {"AltGrDownTwiceIsOnePress", "_altGrDown e_altGrDown f _altGrUp", "KDA5 KD45 KU45 KD46 KU46 KUA5"},
         {"FunctionKey", "_F 12", "KD7B KU7B"},
         {"FunctionKeyOutOfRange", "_F 0", ""},
         {"FunctionKeyOutOfRangeResumesAsAfterAWord", "_F 0\r\nb_F 17 a", "KD42 KU42 KD41 KU41"},
