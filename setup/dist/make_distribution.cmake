@@ -97,6 +97,10 @@ foreach(file IN LISTS laid)
     math(EXPR bytes "${bytes} + ${size}")
 endforeach()
 math(EXPR kilobytes "(${bytes} + 1023) / 1024")
+# The field holds 16 bits: a larger tree (the sanitizer build's) asks for the most it can say.
+if(kilobytes GREATER 65535)
+    set(kilobytes 65535)
+endif()
 
 file(WRITE "${disk1}/SETUP.INF"
     "; Tarvex Plus distribution, laid out by the build\r\n"
