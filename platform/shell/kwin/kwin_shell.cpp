@@ -21,6 +21,10 @@ void KWinShell::startCommandInBackground(const std::string& commandLine, const s
     m_starts.start(commandLine, workingDirectory, std::move(done));
 }
 
+void KWinShell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) {
+    m_starts.startFollowed(request, std::move(started), std::move(ended));
+}
+
 bool KWinShell::endSession(SessionEnd how) {
     return startDetached(sessionEndArguments(how), std::string()).ok();
 }

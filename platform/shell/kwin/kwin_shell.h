@@ -24,6 +24,7 @@ class KWinShell final : public Shell {
                                ProcessId* started = nullptr) override;
     void startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
                                   Started done) override;
+    void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
     // KWin activates at once or not at all: done runs before this returns.
     void bringForward(ShellWindow window, Activated done) override;
