@@ -11,15 +11,6 @@ void Shell::startCommandInBackground(const std::string& commandLine, const std::
     done(result, started);
 }
 
-void Shell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded) {
-    StartReport report;
-    report.result = startCommand(request.commandLine, request.workingDirectory, &report.started);
-    if (!startSucceeded(report.result))
-        report.failure =
-            report.result == kStartFileNotFound ? "No such file or directory" : "Cannot be started";
-    started(report);
-}
-
 std::string_view sessionEndWord(SessionEnd how) {
     switch (how) {
     case SessionEnd::RestartSession:

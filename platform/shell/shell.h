@@ -93,9 +93,8 @@ class Shell {
     using ProgramEnded = std::function<void(const ProgramEnd& end)>;
     // As startCommandInBackground, with why a start failed, and the program followed: ended
     // runs on the loop's thread once it has ended, after started; never for a failed start.
-    // This one starts as startCommand does and follows nothing; a backend that starts through
-    // BackgroundStarts hands the request to its startFollowed.
-    virtual void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended);
+    // Every run of an event starts here; a backend hands the request to its BackgroundStarts.
+    virtual void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) = 0;
     // Visible top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
     // Called once with whether the window became the active one.
