@@ -2,6 +2,7 @@
 // line of this folder's CMakeLists.txt.
 #include "scheduler/app/shell_choice.h"
 
+#include "platform/shell/gnome/gnome_shell.h"
 #include "platform/shell/headless/headless_shell.h"
 #include "platform/shell/kwin/kwin_shell.h"
 #include "platform/shell/sway/sway_shell.h"
@@ -66,6 +67,13 @@ std::vector<BackendCandidate<Shell>> waylandShells(EventLoop& loop) {
          [&loop](const SessionFacts&) -> Result<std::unique_ptr<Shell>> {
              return kwin::openKWinShell(
                  loop, [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
+         }},
+        {"the GNOME Shell extension window-list@tarvex.org", isGnomeSession,
+         [&loop](const SessionFacts&) -> Result<std::unique_ptr<Shell>> {
+             auto shell = GnomeShell::connect(loop);
+             if (!shell)
+                 return shell.error();
+             return std::unique_ptr<Shell>(std::move(*shell));
          }},
     };
 }

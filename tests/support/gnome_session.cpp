@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* kMutterRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kSocketName = "tarvex-gnome-0";
+// The test extension of shell_started/ owns it once GNOME Shell has left its start-up overview.
+constexpr const char* kShellStarted = "org.tarvex.tests.ShellStarted";
 // X keysyms of the keys the consent dialog is answered with, and of the warm-up key.
 constexpr std::uint32_t kTab = 0xff09;
 constexpr std::uint32_t kSpace = 0x20;
@@ -139,7 +141,7 @@ std::string GnomeSession::startBus(const std::string& name) {
     return address;
 }
 
-GnomeSession::GnomeSession(GnomeCompositor compositor) {
+GnomeSession::GnomeSession(GnomeCompositor compositor, const std::vector<ShellExtension>& extensions) {
     // Programs that detached starts leave behind are handed to us, so the test can count and end them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::string pattern = std::filesystem::temp_directory_path().string() + "/tarvex-gnome-XXXXXX";
@@ -153,9 +155,25 @@ GnomeSession::GnomeSession(GnomeCompositor compositor) {
     std::filesystem::create_directories(m_home + "/.config/glib-2.0/settings");
     // Without animations a switch the test's keys turn on is on at once, so the dialog's Share
     // button can take the next key.
-    if (FILE* settings = std::fopen((m_home + "/.config/glib-2.0/settings/keyfile").c_str(), "w")) {
-        std::fputs("[org/gnome/desktop/interface]\nenable-animations=false\n", settings);
-        std::fclose(settings);
+    std::string settings = "[org/gnome/desktop/interface]\nenable-animations=false\n";
+    std::vector<ShellExtension> installed = extensions;
+    if (compositor == GnomeCompositor::GnomeShell)
+        installed.push_back({"shell-started@tests.tarvex.org", TARVEX_TEST_SHELL_STARTED_EXTENSION});
+    if (!installed.empty()) {
+        std::string enabled;
+        for (const ShellExtension& extension : installed) {
+            const std::string target = m_home + "/.local/share/gnome-shell/extensions/" + extension.uuid;
+            std::filesystem::create_directories(target);
+            std::error_code error;
+            std::filesystem::copy(extension.directory, target, std::filesystem::copy_options::recursive,
+                                  error);
+            enabled += (enabled.empty() ? "'" : ", '") + extension.uuid + "'";
+        }
+        settings += "[org/gnome/shell]\nenabled-extensions=[" + enabled + "]\n";
+    }
+    if (FILE* file = std::fopen((m_home + "/.config/glib-2.0/settings/keyfile").c_str(), "w")) {
+        std::fputs(settings.c_str(), file);
+        std::fclose(file);
     }
     mkdir(m_runtime.c_str(), 0700);
     auto keep = [this](const char* name, const std::string& value) {
@@ -197,7 +215,7 @@ GnomeSession::GnomeSession(GnomeCompositor compositor) {
         [&] {
             return std::filesystem::exists(m_waylandDisplay) &&
                    nameHasOwner(m_bus->bus, kMutterRemoteDesktop) &&
-                   (compositor == GnomeCompositor::Mutter || nameHasOwner(m_bus->bus, "org.gnome.Shell"));
+                   (compositor == GnomeCompositor::Mutter || nameHasOwner(m_bus->bus, kShellStarted));
         },
         std::chrono::seconds(30));
     if (!up) {

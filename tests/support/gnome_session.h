@@ -19,7 +19,14 @@ enum class GnomeCompositor { Mutter, GnomeShell };
 
 class GnomeSession {
   public:
-    explicit GnomeSession(GnomeCompositor compositor = GnomeCompositor::Mutter);
+    // A GNOME Shell extension, installed for the session's user and turned on before it starts.
+    struct ShellExtension {
+        std::string uuid;
+        std::string directory; // its metadata.json and extension.js
+    };
+
+    explicit GnomeSession(GnomeCompositor compositor = GnomeCompositor::Mutter,
+                          const std::vector<ShellExtension>& extensions = {});
     ~GnomeSession();
     GnomeSession(const GnomeSession&) = delete;
     GnomeSession& operator=(const GnomeSession&) = delete;

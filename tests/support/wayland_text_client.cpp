@@ -1,6 +1,7 @@
 // A native Wayland client for the tests: one window, and a log of what reaches it, one line per
 // event, written at once so a test can read it while the client runs:
 //   focus                                  the keyboard focus came
+//   unfocus                                the keyboard focus went to another window
 //   key <evdev> down|up <time ms> <received ns> <text>   text: what the key types, maybe none
 //   pointer <x> <y>                        the pointer entered or moved (surface coordinates)
 //   button <code> down|up <time ms> <x> <y>
@@ -136,7 +137,8 @@ const wl_keyboard_listener kKeyboardListener = {
         },
     .enter = [](void* data, wl_keyboard*, std::uint32_t, wl_surface*,
                 wl_array*) { static_cast<Client*>(data)->say("focus"); },
-    .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    .leave = [](void* data, wl_keyboard*, std::uint32_t,
+                wl_surface*) { static_cast<Client*>(data)->say("unfocus"); },
     .key =
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t key,
            std::uint32_t pressed) {

@@ -24,6 +24,8 @@ constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kSession = "org.freedesktop.portal.Session";
 // Until the user is asked, each step is the portal's own work.
 constexpr std::chrono::milliseconds kStepWait{10000};
+// A desktop that takes longer than this for one event has stopped taking them.
+constexpr std::uint64_t kNotifyWaitUs = 2'000'000;
 // Keep the consent (and hand out a new token at each Start) until the user revokes it.
 constexpr std::uint32_t kPersistUntilRevoked = 2;
 
@@ -173,9 +175,18 @@ struct RemoteDesktop::Bus {
             return dde::dbus::busError(r, member);
         MessagePtr message(raw);
         if ((r = sd_bus_message_append(message.get(), "oa{sv}", sessionHandle.c_str(), 0)) < 0 ||
-            (r = append(message.get())) < 0 || (r = sd_bus_message_set_expect_reply(message.get(), 0)) < 0 ||
-            (r = sd_bus_send(bus.get(), message.get(), nullptr)) < 0)
+            (r = append(message.get())) < 0)
             return dde::dbus::busError(r, member);
+        // The portal hands each call to a thread of its own: only a call answered before the
+        // next one goes out reaches the desktop in order.
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        r = sd_bus_call(bus.get(), message.get(), kNotifyWaitUs, &error, nullptr);
+        if (r < 0) {
+            std::string text = error.message ? error.message : "";
+            sd_bus_error_free(&error);
+            return Error::withMessage(std::string(member) + ": " + (text.empty() ? std::to_string(-r) : text),
+                                      -r);
+        }
         return {};
     }
 };

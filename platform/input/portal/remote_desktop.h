@@ -51,7 +51,8 @@ class RemoteDesktop {
     // False once the portal or the desktop closed the session, or the bus went away.
     bool usable();
 
-    // The input goes out without waiting for replies, in order; flush() writes what is queued.
+    // Each event waits for the portal's answer, which keeps them in order; flush() writes what
+    // may be left queued.
     Status keycode(int evdevKeycode, bool pressed);
     Status keysym(std::uint32_t keysym, bool pressed);
     Status pointerMotion(double dx, double dy);
