@@ -1,0 +1,127 @@
+// The whole way on GNOME: the real tarvex on a headless GNOME Shell (native Wayland, the window
+// list extension on, the desktop portal on the session's bus) starts an event's program at its
+// minute and plays its macro into the program's window once the user has allowed it.
+#include "platform/core/files.h"
+#include "platform/shell/gnome/gnome_shell.h"
+#include "recorder/tarvhook.h"
+#include "scheduler/engine/base_data.h"
+#include "scheduler/engine/event.h"
+#include "scheduler/engine/event_file.h"
+#include "scheduler/engine/macro.h"
+#include "tests/support/gnome_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string typedText(const std::string& log) {
+    std::string text;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind, code, state, time, received, typed;
+        if (words >> kind >> code >> state >> time >> received >> typed && kind == "key" && state == "down")
+            text += typed;
+    }
+    return text;
+}
+
+class GnomeTarvex : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_gnome.ready()) << m_gnome.why();
+        fs::create_directory(m_base / "run");
+        fs::permissions(m_base / "run", fs::perms::owner_all);
+        ASSERT_TRUE(files::makePrivateDirectory((m_base / "data").string()).ok());
+    }
+    void TearDown() override {
+        if (m_tarvex > 0) {
+            kill(m_tarvex, SIGKILL);
+            waitpid(m_tarvex, nullptr, 0);
+        }
+    }
+
+    // One macro and one event due at the next minute that starts the client with it.
+    void writeFiles(const std::string& macroText, const std::string& command) {
+        const std::uint16_t client = RECORDERLOGON(16, 0, 0);
+        ASSERT_NE(client, 0);
+        std::uint16_t ids[2] = {client, 0};
+        std::uint16_t range[2] = {};
+        std::string text = macroText;
+        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK);
+        CBaseData data;
+        auto macro = std::make_unique<CMacro>();
+        macro->m_strName = "Greet";
+        macro->m_nSlot = ids[1];
+        data.addMacro(std::move(macro));
+        auto event = std::make_unique<CEvent>();
+        event->m_strTitle = "Native";
+        event->m_strCommand = command;
+        event->m_strMacro = "Greet";
+        event->m_time.SetFromTime(std::time(nullptr) + 60);
+        data.addEvent(std::move(event));
+        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
+        auto stream = writeEventStream(data);
+        ASSERT_TRUE(stream.ok());
+        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(),
+                                               std::string(stream->begin(), stream->end()))
+                        .ok());
+        FREEMACROS(client);
+    }
+
+    // tarvex as a GNOME user starts it: native Wayland, no X display.
+    void startTarvex() {
+        m_tarvex = fork();
+        ASSERT_GE(m_tarvex, 0);
+        if (m_tarvex > 0)
+            return;
+        unsetenv("DISPLAY");
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        setenv("TARVEX_DATA_DIR", (m_base / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_base / "run").c_str(), 1);
+        setenv("TARVEX_SESSION_COMMAND", "/bin/true", 1);
+        if (!std::freopen((m_base / "stderr").c_str(), "w", stderr))
+            _exit(126);
+        execl(TARVEX_PROGRAM, TARVEX_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    std::string said() const { return readText(m_base / "stderr"); }
+
+    GnomeSession m_gnome{GnomeCompositor::GnomeShell, {{kWindowListExtension, TARVEX_GNOME_EXTENSION}}};
+    ScratchDirectory m_scratch;
+    const fs::path m_base{m_scratch.path()};
+    pid_t m_tarvex = 0;
+};
+
+TEST_F(GnomeTarvex, AnEventStartsANativeProgramAndItsMacroTypesThereOnceAllowed) {
+    const std::string log = (m_base / "client.log").string();
+    writeFiles("Hi there", std::string(TARVEX_WAYLAND_TEXT_CLIENT) + " " + log + " tarvex-e2e");
+    startTarvex();
+    // The minute comes; the program starts and is brought forward, and the macro's first key asks
+    // the desktop, whose dialog takes the keyboard from it.
+    ASSERT_TRUE(
+        waitFor([&] { return readText(log).find("unfocus") != std::string::npos; }, std::chrono::seconds(95)))
+        << readText(log) << said();
+    ASSERT_TRUE(m_gnome.answerConsentDialog());
+    EXPECT_TRUE(waitFor([&] { return typedText(readText(log)) == "Hithere"; }, std::chrono::seconds(20)))
+        << readText(log) << said();
+    EXPECT_EQ(m_gnome.processesOf(TARVEX_WAYLAND_TEXT_CLIENT).size(), 1u);
+    EXPECT_EQ(said().find("cannot play"), std::string::npos) << said();
+    EXPECT_EQ(said().find("second copy"), std::string::npos) << said();
+}
+
+} // namespace
+} // namespace tarv::test
