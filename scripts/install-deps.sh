@@ -36,6 +36,10 @@ packages=(
     # run under, the tool that makes its service database read desktop entries, and
     # weston-terminal, a native program that runs on KWin's virtual output (foot does not)
     plasma-wayland-protocols kwin-wayland libkf5service-bin weston
+    # GNOME: the headless compositor and shell the GNOME tests run under (the shell runs the
+    # window list extension), the desktop portal with its GNOME side for the RemoteDesktop
+    # session and its consent dialog
+    mutter gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome
     # the other window managers the shell tests run under
     fluxbox icewm
     # fonts so dialogs render readable text under Xvfb

@@ -6,6 +6,7 @@
 #include "platform/shell/headless/headless_shell.h"
 #include "platform/shell/kwin/kwin_shell.h"
 #include "platform/shell/sway/sway_shell.h"
+#include "platform/shell/wayland/wayland_start_shell.h"
 #include "platform/shell/x11/x11_shell.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ std::unique_ptr<Shell> waylandShell(const SessionFacts& facts, EventLoop& loop) 
     std::fprintf(stderr,
                  "tarvex: running programs are not found or brought forward, each start is a new one: %s\n",
                  why.c_str());
-    return std::make_unique<HeadlessShell>(loop);
+    return std::make_unique<WaylandStartShell>(loop, desktopName(facts));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A native Wayland client for the tests: one window, and a log of what reaches it, one line per
 // event, written at once so a test can read it while the client runs:
+//   activation-token <token>               XDG_ACTIVATION_TOKEN it was started with, first
 //   focus                                  the keyboard focus came
 //   unfocus                                the keyboard focus went to another window
 //   key <evdev> down|up <time ms> <received ns> <text>   text: what the key types, maybe none
@@ -14,6 +15,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -225,6 +227,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
+        client.say(std::string("activation-token ") + token);
     auto connection = tarv::wl::Connection::open();
     if (!connection) {
         std::fprintf(stderr, "tarvex_wayland_text_client: %s\n", connection.error().message.c_str());
