@@ -103,6 +103,8 @@ say "playback and recording"
 gbench input "$build/bench/input/input_playback_bench" '.' --benchmark_repetitions=1
 say "playback through KWin's fake input (a headless KWin of its own)"
 gbench kwin "$build/bench/input/input_kwin_playback_bench" '.' --benchmark_repetitions=1
+say "playback through the desktop portal (a headless mutter and the RemoteDesktop portal of its own)"
+gbench portal "$build/bench/input/input_portal_playback_bench" '.' --benchmark_repetitions=1
 say "text, due check and files"
 gbench text "$build/bench/recorder/text/recorder_text_bench" '.'
 gbench due "$build/bench/scheduler/engine/engine_due_check_bench" 'BM_DueCheckTick'
@@ -153,6 +155,11 @@ row "KWin fake input: timing error at speed 100 (1,000 events), median" "≤ 0.2
     "$(fmt "$(median kwin $kwin_play median_ms)" 3) ms" "" ""
 row "KWin fake input: timing error at speed 100 (1,000 events), p99" "≤ 1 ms" \
     "$(fmt "$(median kwin $kwin_play p99_ms)" 3) ms" "" ""
+portal_play=BM_PortalTimingErrorSpeed100/iterations:1/repeats:5
+row "RemoteDesktop portal (GNOME): timing error at speed 100 (1,000 events), median" "≤ 1 ms" \
+    "$(fmt "$(median portal $portal_play median_ms)" 3) ms" "" ""
+row "RemoteDesktop portal (GNOME): timing error at speed 100 (1,000 events), p99" "—" \
+    "$(fmt "$(median portal $portal_play p99_ms)" 3) ms" "" ""
 thr=BM_ThroughputSpeed0BesideXdotool/iterations:1/repeats:5
 ours=$(median input $thr ours_events_per_s) peer=$(median input $thr xdotool_events_per_s)
 row "speed-0 playback into a focused client" "≥ 100k events/s, ≥ 15× xdotool" "$(fmt "$(awk -v v="$ours" 'BEGIN{print v/1000}')")k events/s" \
