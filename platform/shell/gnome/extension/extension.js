@@ -10,7 +10,7 @@ const BUS_NAME = 'org.tarvex.WindowList';
 const OBJECT_PATH = '/org/tarvex/WindowList';
 const INTERFACE = `<node>
   <interface name="org.tarvex.WindowList1">
-    <!-- Top-level windows, topmost first: id, process (0 unknown), minimised, client area. -->
+    <!-- Normal windows and dialogs, topmost first: id, process (0 unknown), minimised, client area. -->
     <method name="List">
       <arg type="a(tubiiii)" direction="out" name="windows"/>
     </method>
@@ -26,11 +26,14 @@ const INTERFACE = `<node>
   </interface>
 </node>`;
 
+// The windows a user switches between: normal ones and dialogs, as on other desktops.
+const LISTED_TYPES = [Meta.WindowType.NORMAL, Meta.WindowType.DIALOG, Meta.WindowType.MODAL_DIALOG];
+
 function topLevelWindows() {
     const windows = global.get_window_actors()
         .map(actor => actor.meta_window)
         .filter(window => window && !window.is_override_redirect() && !window.is_skip_taskbar() &&
-            window.get_window_type() === Meta.WindowType.NORMAL);
+            LISTED_TYPES.includes(window.get_window_type()));
     return global.display.sort_windows_by_stacking(windows).reverse();
 }
 
