@@ -61,5 +61,43 @@ TEST(WaylandInjectors, KWinsFakeInputComesFirstOnKdeAndNowhereElse) {
     }
 }
 
+// The portal serves GNOME (and KDE without fake input); it is the last resort, and a session whose
+// bus has no portal, or whose compositor does not answer, does not try it.
+TEST(WaylandInjectors, ThePortalIsGnomesWayAndComesAfterTheCompositorsOwnProtocols) {
+    const std::string portal = "the desktop portal's RemoteDesktop";
+    SessionFacts gnome;
+    gnome.waylandDisplay = "wayland-0";
+    gnome.waylandAnswered = true;
+    gnome.currentDesktop = "GNOME";
+    gnome.waylandGlobals = {"wl_seat", "xdg_activation_v1"};
+    gnome.busNames = {"org.gnome.Shell", "org.gnome.Mutter.RemoteDesktop", "org.freedesktop.portal.Desktop"};
+    SessionFacts noPortal = gnome;
+    noPortal.busNames = {"org.gnome.Shell"};
+    SessionFacts unanswered = gnome;
+    unanswered.waylandAnswered = false;
+    SessionFacts swayWithPortal;
+    swayWithPortal.waylandDisplay = "wayland-1";
+    swayWithPortal.waylandAnswered = true;
+    swayWithPortal.swaySocket = "/run/user/1000/sway-ipc.sock";
+    swayWithPortal.waylandGlobals = {"wl_seat", "zwp_virtual_keyboard_manager_v1",
+                                     "zwlr_virtual_pointer_manager_v1"};
+    swayWithPortal.busNames = {"org.freedesktop.portal.Desktop"};
+
+    struct Case {
+        const char* what;
+        const SessionFacts& facts;
+        std::vector<std::string> fitting;
+    } cases[] = {
+        {"GNOME", gnome, {portal}},
+        {"GNOME whose bus has no portal", noPortal, {}},
+        {"a compositor that does not answer", unanswered, {}},
+        {"sway with a portal: its virtual keyboard first",
+         swayWithPortal,
+         {"the virtual keyboard and pointer of wlroots", portal}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitting(c.facts), c.fitting) << c.what;
+}
+
 } // namespace
 } // namespace tarv::rec
