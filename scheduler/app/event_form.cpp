@@ -551,7 +551,8 @@ void CEventForm::eventsChangedElsewhere(const std::string& title) {
 // Desktops that show no minimised windows (GNOME, most tiling managers) leave the tray as the
 // way back to the form.
 void CEventForm::ShowTrayIcon() {
-    m_trayIcon = m_context.ui.createTrayIcon(ui::TrayActions{[this] { bringForward(); }, [this] { Exit(); }});
+    m_trayIcon =
+        m_context.ui.createTrayIcon(ui::TrayActions{[this] { bringForward(); }, [this] { ExitFromTray(); }});
     if (!m_trayIcon)
         return;
     UpdateTrayToolTip();
@@ -562,6 +563,19 @@ void CEventForm::ShowTrayIcon() {
             if (!alive.expired())
                 UpdateTrayToolTip();
         });
+}
+
+// The form cannot end under a box or dialog of its own (Exit's own question among them): the
+// user is shown the form with it instead, as a click on a disabled window would.
+void CEventForm::ExitFromTray() {
+    if (m_commandDepth > 0) {
+        bringForward();
+        m_context.ui.beep();
+        return;
+    }
+    ++m_commandDepth;
+    Exit();
+    --m_commandDepth;
 }
 
 void CEventForm::UpdateTrayToolTip() {

@@ -150,6 +150,7 @@ class CEventForm final : public ui::DialogHandler, public WarningWindows, public
     void DestroyClosedWarnings();
     void ShowTrayIcon();
     void UpdateTrayToolTip();
+    void ExitFromTray();
 
     AppContext& m_context;
     FormServices m_services;

@@ -424,6 +424,18 @@ TEST_F(FormTest, TheTrayIconNamesTheNextDueEventRestoresTheFormAndExitsAsTheForm
     EXPECT_EQ(boxes.boxTexts(),
               (std::vector<std::string>{"Are you sure you want to exit?\nEvents will not run."}));
     EXPECT_FALSE(w().isEnded());
+    // While the form has a box open, Exit from the tray asks nothing more: it only beeps.
+    boxes.clearBoxes();
+    int beepsBefore = boxes.beeps();
+    boxes.onBox([&](const ui::MessageBox&) {
+        boxes.trayActions().exit();
+        return IDNO;
+    });
+    boxes.trayActions().exit();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.beeps(), beepsBefore + 1);
+    EXPECT_FALSE(w().isEnded());
+    boxes.onBox(nullptr);
     boxes.answerBox(IDYES);
     boxes.trayActions().exit();
     EXPECT_TRUE(w().isEnded());
