@@ -96,7 +96,8 @@ constexpr const char* kUsage =
     "  --version    show the version and exit\n"
     "\n"
     "Events, macros and the log are kept in $TARVEX_DATA_DIR, else $XDG_DATA_HOME/tarvex,\n"
-    "else ~/.local/share/tarvex. Only one copy runs at a time: a second start ends at once.\n"
+    "else ~/.local/share/tarvex. Only one copy runs at a time: a second start brings the running\n"
+    "copy's form forward and ends. tarvex-ctl changes the events from a shell.\n"
     "Without an X display the events still run: on Wayland the form shows, with no display at all\n"
     "it runs unseen. Exit status: 0.\n"
     "More in tarvex(1) and the Help button of the form.\n";

@@ -2,6 +2,7 @@
 // its own; an event added from the shell shows in the open form and runs at its minute, a run
 // asked for from the shell happens at once, and a second tarvex brings the first one's form back.
 #include "platform/core/clock.h"
+#include "scheduler/history/history_store.h"
 #include "tests/integration/dde/child_process.h"
 #include "tests/support/desktop_user.h"
 #include "tests/support/scratch_directory.h"
