@@ -20,11 +20,14 @@ DirectEvents::~DirectEvents() = default;
 
 Result<std::unique_ptr<DirectEvents>> DirectEvents::open(std::vector<std::string> lockPaths, Clock& clock) {
     std::unique_ptr<DirectEvents> direct(new DirectEvents(std::move(lockPaths), clock));
-    if (!direct->m_lock.acquire())
+    if (!direct->m_lock.acquire()) {
+        if (!direct->m_lock.failure().empty())
+            return Error::withMessage(direct->m_lock.failure() + "; nothing was changed", kControlRefused);
         return Error::withMessage(
             "a tarvex holds the data directory's lock but does not answer on this session "
             "bus; nothing was changed",
             kControlRefused);
+    }
     if (Status loaded = direct->load(); !loaded)
         return loaded.error();
     PasswordSettings settings;

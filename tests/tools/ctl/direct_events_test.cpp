@@ -100,6 +100,15 @@ TEST_F(DirectEventsTest, ARunningSchedulersLockKeepsItsFileUntouched) {
     EXPECT_EQ(files::readFile(eventFile()).value(), before);
 }
 
+TEST_F(DirectEventsTest, ALockThatCannotBeTakenChangesNothing) {
+    fs::create_directory(m_base / "run" / "tarvex.lock");
+    auto direct = open();
+    ASSERT_FALSE(direct.ok());
+    EXPECT_TRUE(direct.error().message.starts_with("cannot take the lock")) << direct.error().message;
+    EXPECT_TRUE(direct.error().message.ends_with("; nothing was changed")) << direct.error().message;
+    EXPECT_FALSE(fs::exists(eventFile()));
+}
+
 TEST_F(DirectEventsTest, ADamagedFileIsLeftWhereItIsForTarvex) {
     ASSERT_TRUE(files::writeFileAtomically(eventFile(), "not an event file").ok());
     auto direct = open();
