@@ -195,6 +195,7 @@ tarv::ControlHooks formControlHooks(tarv::EventFile& eventFile, tarv::HistorySto
         hooks.setCatchUp = [history](const std::string& title, bool catchUp) {
             return history->setCatchUp(title, catchUp);
         };
+        hooks.catchUpTitles = [history] { return history->catchUpTitles(); };
     }
     return hooks;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 namespace tarv {
 
@@ -149,8 +150,18 @@ Result<EventSummary> EventControl::add(const AddRequest& request) {
 std::vector<EventSummary> EventControl::list() const {
     std::vector<EventSummary> events;
     events.reserve(m_data.m_events.size());
-    for (const auto& event : m_data.m_events)
-        events.push_back(summary(*event));
+    // One look into the history for the whole list rather than one for each event.
+    std::optional<std::set<std::string>> marked;
+    if (m_hooks.catchUpTitles) {
+        if (Result<std::vector<std::string>> titles = m_hooks.catchUpTitles())
+            marked.emplace(titles->begin(), titles->end());
+    }
+    for (const auto& event : m_data.m_events) {
+        std::optional<bool> catchUp;
+        if (marked)
+            catchUp = marked->count(event->m_strTitle) > 0;
+        events.push_back(summary(*event, catchUp));
+    }
     return events;
 }
 
@@ -217,6 +228,10 @@ Result<std::vector<std::time_t>> EventControl::next(std::string_view title, std:
 }
 
 EventSummary EventControl::summary(const CEvent& event) const {
+    return summary(event, std::nullopt);
+}
+
+EventSummary EventControl::summary(const CEvent& event, std::optional<bool> catchUp) const {
     EventSummary summary;
     summary.title = event.m_strTitle;
     summary.command = event.m_strCommand;
@@ -233,9 +248,11 @@ EventSummary EventControl::summary(const CEvent& event) const {
         summary.nextRun = isoLocalTime(*next);
     summary.disabled = event.m_bDisabled != 0;
     summary.warning = event.m_bWarning != 0;
-    if (m_hooks.catchUp) {
-        Result<bool> catchUp = m_hooks.catchUp(event.m_strTitle);
-        summary.catchUp = catchUp && *catchUp;
+    if (catchUp) {
+        summary.catchUp = *catchUp;
+    } else if (m_hooks.catchUp) {
+        Result<bool> chosen = m_hooks.catchUp(event.m_strTitle);
+        summary.catchUp = chosen && *chosen;
     }
     return summary;
 }

@@ -79,6 +79,8 @@ struct ControlHooks {
     // The catch-up choice of each title, kept in the run history.
     std::function<Result<bool>(const std::string& title)> catchUp;
     std::function<Status(const std::string& title, bool catchUp)> setCatchUp;
+    // Every title marked for catch-up, for a whole list at once.
+    std::function<Result<std::vector<std::string>>()> catchUpTitles;
     // Why changes cannot be made now (a dialog of the form is open), or nothing.
     std::function<std::optional<std::string>()> busy;
 };
@@ -103,6 +105,7 @@ class EventControl {
     Status saveAndShow(const std::string& title);
     std::optional<Error> refusedWhileBusy() const;
     EventSummary summary(const CEvent& event) const;
+    EventSummary summary(const CEvent& event, std::optional<bool> catchUp) const;
 
     CBaseData& m_data;
     Clock& m_clock;

@@ -90,6 +90,12 @@ ControlHooks DirectEvents::hooks() {
             return false;
         return store->catchUp(title);
     };
+    hooks.catchUpTitles = [this]() -> Result<std::vector<std::string>> {
+        HistoryStore* store = history(false);
+        if (!store)
+            return std::vector<std::string>{};
+        return store->catchUpTitles();
+    };
     hooks.setCatchUp = [this](const std::string& title, bool catchUp) -> Status {
         HistoryStore* store = history(catchUp);
         if (!store) {

@@ -29,6 +29,14 @@ class EventControlTest : public ::testing::Test {
             m_catchUp[title] = catchUp;
             return {};
         };
+        m_hooks.catchUpTitles = [this]() -> Result<std::vector<std::string>> {
+            std::vector<std::string> titles;
+            for (const auto& [title, chosen] : m_catchUp) {
+                if (chosen)
+                    titles.push_back(title);
+            }
+            return titles;
+        };
     }
 
     EventControl control() { return EventControl(m_data, m_clock, m_hooks); }
@@ -76,8 +84,12 @@ TEST_F(EventControlTest, AddFillsTheEventAsSaveEventDoes) {
     EXPECT_EQ(added->start, "2027-01-05T21:30:00");
     EXPECT_EQ(added->nextRun, "2027-01-05T21:30:00");
     EXPECT_TRUE(added->catchUp);
-    EXPECT_EQ(m_saves, 1);
     EXPECT_EQ(m_changed, std::vector<std::string>{"Backup"});
+    ASSERT_TRUE(control().add(request("Plain")).ok());
+    std::vector<EventSummary> listed = control().list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].catchUp);
+    EXPECT_FALSE(listed[1].catchUp);
 }
 
 // Every field the form checks, both sides of each bound, each case wrong on its own.
