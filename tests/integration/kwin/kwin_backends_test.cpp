@@ -6,10 +6,12 @@
 #include "platform/shell/kwin/kwin_shell.h"
 #include "platform/shell/program_file.h"
 #include "tests/support/kwin_session.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <unistd.h>
 
 namespace tarv::test {
@@ -73,6 +75,71 @@ TEST(KWinBackends, FakeInputIsThereOnlyForAProgramItsDesktopEntryGrants) {
             << reason;
         EXPECT_NE(reason.find("Exec=" + self), std::string::npos) << reason;
     }
+}
+
+// Keys typed into a native window come out as the keymap's characters; a click lands at the place
+// in the window that the window's origin in KWin's list puts it.
+TEST(KWinBackends, FakeInputTypesAndClicksIntoANativeWindow) {
+    KWinSession session(KWinSessionOptions{{programFileOf(getpid())}, {}});
+    ASSERT_TRUE(session.ready()) << session.log();
+    ScratchDirectory scratch;
+    const std::string log = scratch.file("client.log");
+    PollEventLoop loop;
+    Result<std::unique_ptr<Shell>> shell = kwin::openKWinShell(loop, nullptr);
+    ASSERT_TRUE(shell) << shell.error().message;
+    const pid_t client = session.startClient(TARVEX_WAYLAND_TEXT_CLIENT, {log});
+    ShellWindow window = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (const TopLevelWindow& listed : (*shell)->topLevelWindows()) {
+            if (listed.processId == client && (*shell)->activeWindow() == listed.window)
+                window = listed.window;
+        }
+        return window != 0 && readText(log).find("focus") != std::string::npos;
+    }));
+    std::optional<ScreenPoint> origin = (*shell)->clientOrigin(window);
+    ASSERT_TRUE(origin);
+
+    Result<std::unique_ptr<InputInjector>> injector = kwin::openKWinFakeInput(loop);
+    ASSERT_TRUE(injector) << injector.error().message;
+    const auto at = [&](int dx, int dy) {
+        return std::pair<std::uint16_t, std::uint16_t>(static_cast<std::uint16_t>(origin->x + dx),
+                                                       static_cast<std::uint16_t>(origin->y + dy));
+    };
+    const std::vector<EventMsg> events = {
+        {WM_KEYDOWN, VK_SHIFT, 1, 0},
+        {WM_KEYDOWN, 'H', 1, 0},
+        {WM_KEYUP, 'H', 1, 0},
+        {WM_KEYUP, VK_SHIFT, 1, 0},
+        {WM_KEYDOWN, 'I', 1, 0},
+        {WM_KEYUP, 'I', 1, 0},
+        {WM_KEYDOWN, '1', 1, 0},
+        {WM_KEYUP, '1', 1, 0},
+        {WM_MOUSEMOVE, at(17, 23).first, at(17, 23).second, 0},
+        {WM_LBUTTONDOWN, at(17, 23).first, at(17, 23).second, 0},
+        {WM_LBUTTONUP, at(17, 23).first, at(17, 23).second, 0},
+    };
+    for (const EventMsg& event : events)
+        (*injector)->inject(event);
+    (*injector)->flush();
+
+    const auto typed = [&] {
+        std::string text;
+        std::istringstream lines(readText(log));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string word, key, state, time, received, character;
+            if (fields >> word >> key >> state >> time >> received >> character && word == "key" &&
+                state == "down")
+                text += character;
+        }
+        return text;
+    };
+    EXPECT_TRUE(waitFor([&] { return readText(log).find("button 272 up") != std::string::npos; }))
+        << readText(log);
+    EXPECT_EQ(typed(), "Hi1") << readText(log);
+    EXPECT_NE(readText(log).find("pointer 17 23"), std::string::npos) << readText(log);
+    EXPECT_NE(readText(log).find("button 272 down"), std::string::npos) << readText(log);
+    EXPECT_EQ((*injector)->unavailableReason(), "");
 }
 
 } // namespace
