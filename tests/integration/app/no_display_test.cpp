@@ -167,5 +167,24 @@ TEST_F(NoDisplay, SaysWhyItRunsUnseenAndHowToEndIt) {
     }
 }
 
+// A lock that cannot be taken may hide a copy already running on the data directory: the start
+// is refused, with the file and the reason, and nothing is read or made.
+TEST_F(NoDisplay, ALockThatCannotBeTakenRefusesTheStart) {
+    const fs::path lock = m_base / "data" / "tarvex.lock";
+    fs::create_symlink(m_base / "elsewhere", lock);
+    startTarvex();
+    int status = -1;
+    ASSERT_TRUE(
+        waitFor([&] { return waitpid(m_tarvex, &status, WNOHANG) == m_tarvex; }, std::chrono::seconds(20)))
+        << said();
+    m_tarvex = 0;
+    EXPECT_NE(said().find("cannot take the lock " + lock.string() +
+                          ": is a symbolic link, which is not followed.\nTarvex Plus cannot run."),
+              std::string::npos)
+        << said();
+    EXPECT_FALSE(fs::exists(m_base / "elsewhere"));
+    EXPECT_FALSE(fs::exists(m_base / "data" / "tarvex.bin"));
+}
+
 } // namespace
 } // namespace tarv::test
