@@ -132,6 +132,29 @@ for page in "$help"/*.html; do
     done
 done
 
+# Every installed file goes into one of the Debian packages (or is named as left out): the
+# package build fails on a file no debian/*.install line takes. The tree is mapped to Debian's
+# layout first (libdir is lib/<triplet> there, the private libraries lib/tarvex).
+debian="$here/../../debian"
+patterns=()
+while read -r line; do
+    case "$line" in '' | '#'*) ;; *) patterns+=("$line") ;; esac
+done < <(cat "$debian"/*.install "$debian/not-installed")
+while IFS= read -r -d '' file; do
+    path=${file#"$tree"/}
+    case "$path" in
+    "$private_libdir"/*) path="lib/tarvex/${path#"$private_libdir"/}" ;;
+    lib/systemd/*) ;;
+    "$libdir"/*) path="lib/triplet/${path#"$libdir"/}" ;;
+    esac
+    covered=
+    for pattern in "${patterns[@]}"; do
+        # shellcheck disable=SC2053 # the pattern is a glob, as dh_install reads it
+        if [[ "usr/$path" == $pattern || "usr/$path" == $pattern/* ]]; then covered=1 && break; fi
+    done
+    [ -n "$covered" ] || fail "no debian/*.install line takes $path (usr/$path in the package)"
+done < <(find "$tree" \( -type f -o -type l \) -print0)
+
 desktop-file-validate "$tree/share/applications/$app_id.desktop" || fail "desktop entry refused"
 appstreamcli validate --no-net "$tree/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
     fail "metainfo refused: $(appstreamcli validate --no-net "$tree/share/metainfo/$app_id.metainfo.xml")"
