@@ -9,4 +9,9 @@ InjectingInputPort::InjectingInputPort(EventLoop& loop, Clock& clock, std::uniqu
 
 InjectingInputPort::~InjectingInputPort() = default;
 
+std::string InjectingInputPort::recordingUnavailableReason() const {
+    return "no program may see the keys typed into other programs' windows on a Wayland desktop, and no X "
+           "display (Xwayland) runs for X programs";
+}
+
 } // namespace tarv

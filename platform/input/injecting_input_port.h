@@ -19,6 +19,7 @@ class InjectingInputPort final : public InputPortBase {
     bool grabKey(std::uint8_t) override { return false; }
     void releaseKey(std::uint8_t) override {}
     std::string unavailableReason() const override { return m_injector->unavailableReason(); }
+    std::string recordingUnavailableReason() const override;
 
   protected:
     void inject(const EventMsg& event) override { m_injector->inject(event); }

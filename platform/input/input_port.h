@@ -58,6 +58,9 @@ class InputPort {
     // Why macros can be neither recorded nor played through this port, in words for the user;
     // empty when they can.
     virtual std::string unavailableReason() const { return {}; }
+    // Why macros cannot be recorded although they play (a Wayland session without Xwayland);
+    // empty when they can.
+    virtual std::string recordingUnavailableReason() const { return {}; }
 };
 
 } // namespace tarv

@@ -47,6 +47,18 @@ bool HookContext::inputAvailable() {
     return false;
 }
 
+bool HookContext::recordingAvailable() {
+    std::string reason = input().recordingUnavailableReason();
+    if (reason.empty())
+        return true;
+    if (!m_toldRecordingUnavailable) {
+        m_toldRecordingUnavailable = true;
+        ui::messageBox(ui(), 0, "Macros cannot be recorded on this desktop: " + reason + ".",
+                       "Macro Recorder", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    }
+    return false;
+}
+
 HookContext& hookContext() {
     return g_installed ? *g_installed : ownHookContext();
 }

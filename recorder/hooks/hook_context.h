@@ -58,9 +58,12 @@ class HookContext {
 
     // False when the input port can neither record nor play; the first time, a box says why.
     bool inputAvailable();
+    // The same for recording alone, on a desktop where macros play but cannot be recorded.
+    bool recordingAvailable();
 
   private:
     bool m_toldInputUnavailable = false;
+    bool m_toldRecordingUnavailable = false;
     HookPorts m_ports;
     Recording m_recording;
     Playback m_playback;

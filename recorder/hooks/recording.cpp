@@ -82,7 +82,7 @@ CommandResult Recording::record(RecorderRequest* request) {
     if (!request)
         return {RS_NOSLOT, LatestCommand::Unchanged};
     // Nothing would reach the hook: the slot keeps its macro rather than an empty recording.
-    if (!m_context.inputAvailable())
+    if (!m_context.inputAvailable() || !m_context.recordingAvailable())
         return {RS_BUSY, LatestCommand::Unchanged};
     m_pause = Pause::Running;
     recorderState().notifyWnd = request->notifyWnd;

@@ -258,8 +258,9 @@ int main(int argc, char** argv) {
     const bool windowsShown = tarv::ui::windowsAreShown();
     tarv::ui::QtUi ui(windowsShown ? tarv::ui::BoxesGo::OnScreen : tarv::ui::BoxesGo::ToStandardError);
     tarv::AppContext context{clock, loop, ui};
+    const tarv::SessionFacts session = tarv::probeSession();
     std::unique_ptr<tarv::Shell> shell = tarv::chooseShell(
-        tarv::probeSession(), loop, QGuiApplication::platformName() == QLatin1String("xcb"), windowsShown);
+        session, loop, QGuiApplication::platformName() == QLatin1String("xcb"), windowsShown);
     // Saving says so again when it cannot write; this tells why early, where a user starting
     // from a terminal sees it.
     if (tarv::Result<std::string> data = tarv::ensureDataDirectory(); !data)
@@ -271,6 +272,9 @@ int main(int argc, char** argv) {
     tarv::MacroControl macroControl(
         tarv::theBaseData, macroLibrary, *shell, ui, loop,
         [](const std::string& line) { std::fprintf(stderr, "tarvex: %s\n", line.c_str()); });
+    if (tarv::sessionKind(session) == tarv::SessionKind::Wayland)
+        macroControl.setRecordingReach(session.x11Display.empty() ? tarv::RecordingReach::Nothing
+                                                                  : tarv::RecordingReach::XProgramsOnly);
     macroControl.setStartedWindowWait(
         settingValue(tarv::windowWaitSetting(std::getenv("TARVEX_WINDOW_WAIT"))));
     tarv::EventActions actions(tarv::theBaseData, clock, *shell, macroControl);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace tarv {
 
@@ -38,6 +39,11 @@ inline constexpr std::uint32_t kStartedWindowPollMs = 100;
 // window manager to hand the focus to another program, and how often it looks.
 inline constexpr std::uint32_t kStepAsideWaitMs = 1000;
 inline constexpr std::uint32_t kStepAsidePollMs = 20;
+
+// What a recording sees on this desktop: everything on X11; in a Wayland session only the X
+// programs under Xwayland, or nothing without it (no protocol shows a program other programs'
+// input).
+enum class RecordingReach { Everything, XProgramsOnly, Nothing };
 
 class MacroControl final : public EventMacroPlayer {
   public:
@@ -98,6 +104,12 @@ class MacroControl final : public EventMacroPlayer {
 
     void freeMacro(std::uint16_t macro);
 
+    // The session's reach, set once at start; Everything unless told.
+    void setRecordingReach(RecordingReach reach) { m_recordingReach = reach; }
+    RecordingReach recordingReach() const { return m_recordingReach; }
+    // True the first time in this session; the box that says what a recording sees shows once.
+    bool firstRecordingNotice() { return !std::exchange(m_recordingNoticeShown, true); }
+
   private:
     struct Wait {
         EventMacroPlay request;
@@ -133,6 +145,8 @@ class MacroControl final : public EventMacroPlayer {
     std::uint64_t m_nextWait = 1;
     std::uint32_t m_startedWindowWaitMs = kStartedWindowWaitMs;
     ProcessId m_ownProcess = 0;
+    RecordingReach m_recordingReach = RecordingReach::Everything;
+    bool m_recordingNoticeShown = false;
 };
 
 } // namespace tarv

@@ -175,6 +175,8 @@ void CMacroRecorderDlg::OnRecord() {
             return;
         entry = m_services.data.m_macros[index].get();
     }
+    if (!SayWhatRecordingSees())
+        return;
     entry->m_strName = name;
 
     m_pWnd->show(ui::ShowCommand::Hide);
@@ -200,6 +202,29 @@ void CMacroRecorderDlg::OnRecord() {
     if (index >= 0)
         m_pWnd->setCurrentIndex(IDC_MACRO_LIST, index);
     m_services.data.m_bModified = 1;
+}
+
+// A Wayland session lets a recording see X programs only, or nothing: the user hears it before
+// the session's first recording, and at every Record where nothing could be recorded; then no
+// End Recording window opens for a recording that cannot start.
+bool CMacroRecorderDlg::SayWhatRecordingSees() {
+    switch (m_services.control.recordingReach()) {
+    case RecordingReach::Everything:
+        return true;
+    case RecordingReach::XProgramsOnly:
+        if (m_services.control.firstRecordingNotice())
+            MessageBox("On this Wayland desktop a recording sees only the X programs that run through "
+                       "Xwayland. Keys typed into other windows are not recorded; macros still play into "
+                       "every window.",
+                       ui::MB_OK | ui::MB_ICONINFORMATION);
+        return true;
+    case RecordingReach::Nothing:
+        MessageBox("Macros cannot be recorded on this Wayland desktop: no program may see the keys typed "
+                   "into other programs' windows, and no X display (Xwayland) runs for X programs.",
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 void CMacroRecorderDlg::OnPlay() {

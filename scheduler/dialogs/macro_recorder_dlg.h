@@ -46,6 +46,7 @@ class CMacroRecorderDlg final : public ui::DialogHandler {
     // Commands.
     void OnNew();
     void OnRecord();
+    bool SayWhatRecordingSees();
     void OnPlay();
     void OnEdit();
     void OnDelete();

@@ -120,6 +120,7 @@ SwaySession::SwaySession(SwayOptions options) {
     {
         std::ofstream config(m_directory + "/config");
         config << "xwayland disable\n"
+               << options.configuration << "\n"
                << "exec printf '%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$SWAYSOCK\" > " << ready << ".part && mv "
                << ready << ".part " << ready << "\n";
     }
@@ -212,16 +213,20 @@ int SwaySession::windowsWithAppId(const std::string& appId) const {
     return count;
 }
 
-std::string SwaySession::focusedAppId() const {
-    // A node's "focused" comes before its "app_id"; another node's "focused" comes between.
+std::string SwaySession::focused(const std::string& key) const {
+    // swaymsg writes a node's "name" and "app_id" after its "focused"; the next
+    // node's "focused" comes after both.
     const std::string tree = message("-t get_tree");
     const std::size_t focused = tree.find("\"focused\": true");
     if (focused == std::string::npos)
         return "";
-    const std::size_t appId = tree.find("\"app_id\": \"", focused);
-    if (appId == std::string::npos || tree.find("\"focused\"", focused + 1) < appId)
+    const std::string needle = "\"" + key + "\": \"";
+    const std::size_t nodeStart = tree.rfind("\"id\": ", focused);
+    const std::size_t nextFocused = tree.find("\"focused\"", focused + 1);
+    std::size_t at = tree.find(needle, nodeStart == std::string::npos ? 0 : nodeStart);
+    if (at == std::string::npos || at > nextFocused)
         return "";
-    const std::size_t start = appId + 11;
+    const std::size_t start = at + needle.size();
     return tree.substr(start, tree.find('"', start) - start);
 }
 
@@ -235,6 +240,10 @@ pid_t SwaySession::startClient(const std::string& program, const std::vector<std
     if (pid > 0)
         m_started.push_back(pid);
     return pid;
+}
+
+std::string SwaySession::clientOutput() const {
+    return readText(m_directory + "/clients.log");
 }
 
 void SwaySession::stop() {

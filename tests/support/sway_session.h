@@ -16,6 +16,8 @@ namespace tarv::test {
 struct SwayOptions {
     std::string layout = "us";
     std::string variant;
+    // Lines for sway's configuration ("no_focus [app_id=...]").
+    std::string configuration;
 };
 
 class SwaySession {
@@ -35,8 +37,12 @@ class SwaySession {
     std::string message(const std::string& arguments) const;
     // The windows of the tree (get_tree) whose app_id is this one.
     int windowsWithAppId(const std::string& appId) const;
-    // The app_id of the focused window, "" when none.
-    std::string focusedAppId() const;
+    // The app_id and the title of the focused window, "" when none.
+    std::string focusedAppId() const { return focused("app_id"); }
+    std::string focusedTitle() const { return focused("name"); }
+
+    // What the programs started with startClient wrote to standard output and error.
+    std::string clientOutput() const;
 
     // Starts a program in the session as a child of this process.
     pid_t startClient(const std::string& program, const std::vector<std::string>& arguments = {});
@@ -44,6 +50,7 @@ class SwaySession {
 
   private:
     struct Keyboard;
+    std::string focused(const std::string& key) const;
     bool plugInKeyboard(const SwayOptions& options);
 
     bool m_ready = false;

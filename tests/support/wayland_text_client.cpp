@@ -6,9 +6,11 @@
 //   key <evdev> down|up <time ms> <received ns> <text>   text: what the key types, maybe none
 //   pointer <x> <y>                        the pointer entered or moved (surface coordinates)
 //   button <code> down|up <time ms> <x> <y>
-// Usage: tarvex_wayland_text_client LOG [APP-ID]
-#include "platform/wayland/wayland_connection.h"
-
+// Usage: tarvex_wayland_text_client [LOG [APP-ID]]
+// Without arguments (a command that names the program alone, as raise-or-start matches it) the
+// log is $TARVEX_TEST_CLIENT_LOGS/<program name>.log and the app id the program's name.
+// $TARVEX_TEST_CLIENT_SHOW_AFTER_MS makes it a program slow to show its window. It links no
+// library of the project, so a copy under another name runs as well.
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
@@ -20,6 +22,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -198,6 +201,25 @@ const wl_pointer_listener kPointerListener = {
     .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
 };
 
+const wl_registry_listener kRegistryListener = {
+    .global =
+        [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+            auto& client = *static_cast<Client*>(data);
+            const std::string_view wanted = interface;
+            if (wanted == "wl_compositor")
+                client.compositor = static_cast<wl_compositor*>(
+                    wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+            else if (wanted == "wl_shm")
+                client.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+            else if (wanted == "xdg_wm_base")
+                client.wmBase =
+                    static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+            else if (wanted == "wl_seat" && !client.seat)
+                client.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 5));
+        },
+    .global_remove = [](void*, wl_registry*, std::uint32_t) {},
+};
+
 const wl_seat_listener kSeatListener = {
     .capabilities =
         [](void* data, wl_seat* seat, std::uint32_t capabilities) {
@@ -217,33 +239,41 @@ const wl_seat_listener kSeatListener = {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: tarvex_wayland_text_client LOG [APP-ID]\n", stderr);
-        return 2;
+    const char* slash = std::strrchr(argv[0], '/');
+    const std::string programName = slash ? slash + 1 : argv[0];
+    std::string logPath = argc > 1 ? argv[1] : "";
+    if (logPath.empty()) {
+        const char* logs = std::getenv("TARVEX_TEST_CLIENT_LOGS");
+        if (!logs) {
+            std::fputs("usage: tarvex_wayland_text_client [LOG [APP-ID]], or TARVEX_TEST_CLIENT_LOGS set\n",
+                       stderr);
+            return 2;
+        }
+        logPath = std::string(logs) + "/" + programName + ".log";
     }
+    const std::string appId = argc > 2 ? argv[2] : programName;
     Client client;
-    client.log = open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    client.log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (client.log < 0) {
-        std::perror(argv[1]);
+        std::perror(logPath.c_str());
         return 1;
     }
     if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
         client.say(std::string("activation-token ") + token);
-    auto connection = tarv::wl::Connection::open();
-    if (!connection) {
-        std::fprintf(stderr, "tarvex_wayland_text_client: %s\n", connection.error().message.c_str());
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::perror("tarvex_wayland_text_client: the Wayland display");
         return 1;
     }
-    tarv::wl::Connection& wayland = **connection;
-    client.compositor =
-        static_cast<wl_compositor*>(wayland.bind("wl_compositor", &wl_compositor_interface, 4));
-    client.shm = static_cast<wl_shm*>(wayland.bind("wl_shm", &wl_shm_interface, 1));
-    client.wmBase = static_cast<xdg_wm_base*>(wayland.bind("xdg_wm_base", &xdg_wm_base_interface, 1));
-    client.seat = static_cast<wl_seat*>(wayland.bind("wl_seat", &wl_seat_interface, 5));
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, &client);
+    wl_display_roundtrip(display);
     if (!client.compositor || !client.shm || !client.wmBase || !client.seat) {
         std::fputs("tarvex_wayland_text_client: the compositor lacks a window or a seat\n", stderr);
         return 1;
     }
+    if (const char* late = std::getenv("TARVEX_TEST_CLIENT_SHOW_AFTER_MS"))
+        usleep(static_cast<useconds_t>(std::strtoul(late, nullptr, 10)) * 1000);
     xdg_wm_base_add_listener(client.wmBase, &kWmBaseListener, &client);
     wl_seat_add_listener(client.seat, &kSeatListener, &client);
     client.surface = wl_compositor_create_surface(client.compositor);
@@ -252,9 +282,9 @@ int main(int argc, char** argv) {
     client.toplevel = xdg_surface_get_toplevel(client.xdgSurface);
     xdg_toplevel_add_listener(client.toplevel, &kToplevelListener, &client);
     xdg_toplevel_set_title(client.toplevel, "tarvex test window");
-    xdg_toplevel_set_app_id(client.toplevel, argc > 2 ? argv[2] : "tarvex-test-window");
+    xdg_toplevel_set_app_id(client.toplevel, appId.c_str());
     wl_surface_commit(client.surface);
-    while (!client.closed && wl_display_dispatch(wayland.display()) >= 0) {
+    while (!client.closed && wl_display_dispatch(display) >= 0) {
     }
     return 0;
 }

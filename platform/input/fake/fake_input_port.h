@@ -51,6 +51,9 @@ class FakeInputPort final : public InputPortBase {
     // As a desktop where input cannot work: the port then gives this reason.
     void setUnavailable(std::string reason) { m_unavailable = std::move(reason); }
     std::string unavailableReason() const override { return m_unavailable; }
+    // As a desktop where macros play but cannot be recorded.
+    void setRecordingUnavailable(std::string reason) { m_recordingUnavailable = std::move(reason); }
+    std::string recordingUnavailableReason() const override { return m_recordingUnavailable; }
 
     // A top-level window appearing or going away.
     void windowCreated(WParam window) { deliverShell(HSHELL_WINDOWCREATED, window); }
@@ -68,6 +71,7 @@ class FakeInputPort final : public InputPortBase {
     std::set<std::uint8_t> m_grabs;
     int m_playbackStops = 0;
     std::string m_unavailable;
+    std::string m_recordingUnavailable;
     int m_flushes = 0;
 };
 

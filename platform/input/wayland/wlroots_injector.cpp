@@ -256,7 +256,7 @@ void WlrootsInjector::seatKeymap(const std::string& text) {
     if (received.empty() || received == m_uploaded)
         return;
     auto keymap = xkb::Keymap::fromText(received);
-    if (!keymap)
+    if (!keymap || !(*keymap)->isKeyboardLayout())
         return;
     m_keymap = std::move(*keymap);
     if (!m_keyboard)

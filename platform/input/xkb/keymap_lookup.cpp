@@ -87,6 +87,19 @@ std::string Keymap::text() const {
     return copy;
 }
 
+bool Keymap::isKeyboardLayout() const {
+    // A typing area has some 48 keys with characters; a keymap of a few typed characters does not.
+    constexpr int kTypingKeys = 40;
+    int keys = 0;
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(m_keymap);
+         keycode <= xkb_keymap_max_keycode(m_keymap); ++keycode) {
+        if (xkb_keymap_num_layouts_for_key(m_keymap, keycode) > 0 &&
+            firstKeysym(m_keymap, keycode, 0, 0) != XKB_KEY_NoSymbol)
+            ++keys;
+    }
+    return keys >= kTypingKeys;
+}
+
 // What a key that carries the keysym on its first level sets when it goes down.
 ModifierMask Keymap::modifiersOfKeysymKey(std::uint32_t keysym) const {
     ModifierMask ignored = 0;

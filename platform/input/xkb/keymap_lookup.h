@@ -56,6 +56,10 @@ class Keymap {
     // played Ctrl and Alt kept. Nothing where the keymap has no such key.
     std::optional<KeyChoice> keyFor(std::uint8_t virtualKey, std::uint8_t scanCode, xkb_state* state) const;
 
+    // Whether it is a keyboard's layout: programs that type through a virtual keyboard of their
+    // own (wtype) upload keymaps of the few keys they use, which the seat then hands out too.
+    bool isKeyboardLayout() const;
+
     ModifierMask shiftMask() const { return m_shift; }
     // The modifier that AltGr (ISO_Level3_Shift) sets in this keymap; 0 where it has none.
     ModifierMask levelThreeMask() const { return m_levelThree; }

@@ -72,7 +72,7 @@ class WlrootsInput : public ::testing::Test {
 };
 
 TEST_F(WlrootsInput, KeysTypeInTheSeatsLayoutAltGrIncluded) {
-    start({"de", ""});
+    start({"de", "", ""});
     // "Hi @" as the macro language compiles it, then de's own AltGr+Q and AltGr+E as recorded.
     play(join({{key(VK_SHIFT, true)},
                tap('H'),
@@ -90,7 +90,7 @@ TEST_F(WlrootsInput, KeysTypeInTheSeatsLayoutAltGrIncluded) {
 }
 
 TEST_F(WlrootsInput, MouseRecordsLandWhereTheWindowsOriginPutsThem) {
-    start({"us", ""});
+    start({"us", "", ""});
     auto shell = SwayShell::connect(m_loop);
     ASSERT_TRUE(shell.ok()) << shell.error().message;
     const ShellWindow window = (*shell)->activeWindow();

@@ -185,6 +185,19 @@ TEST(KeymapLookup, TheCompositorsTextGivesTheSameKeymap) {
     EXPECT_EQ(typed(**fromText, compiledHello()), "Hello @1");
     EXPECT_NE((*fromText)->levelThreeMask(), 0u);
 
+    EXPECT_TRUE((*fromText)->isKeyboardLayout());
+
+    // A keymap of the three keys a typing program uploaded is not the user's layout.
+    const char* fewKeys = R"keymap(xkb_keymap {
+        xkb_keycodes "(unnamed)" { minimum = 8; maximum = 11; <K1> = 9; <K2> = 10; <K3> = 11; };
+        xkb_types "(unnamed)" { include "complete" };
+        xkb_compatibility "(unnamed)" { include "complete" };
+        xkb_symbols "(unnamed)" { key <K1> {[ H ]}; key <K2> {[ i ]}; key <K3> {[ exclam ]}; };
+    };)keymap";
+    auto typed = Keymap::fromText(fewKeys);
+    ASSERT_TRUE(typed.ok());
+    EXPECT_FALSE((*typed)->isKeyboardLayout());
+
     EXPECT_FALSE(Keymap::fromText("xkb_keymap { nonsense").ok());
     EXPECT_FALSE(Keymap::fromNames({"no-such-layout", "", ""}).ok());
 }

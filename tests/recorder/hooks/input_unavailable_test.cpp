@@ -49,6 +49,26 @@ TEST_F(InputUnavailableTest, ListsAndScriptsNeedNoInputAndStillRun) {
     EXPECT_TRUE(boxes.boxTexts().empty());
 }
 
+TEST_F(HookTest, WhereMacrosPlayButCannotBeRecordedRecordingAloneSaysWhyOnce) {
+    input.setRecordingUnavailable("nothing here shows other programs' keys");
+    const std::uint16_t macro = storeMacro({keyRecord(WM_KEYDOWN, 'A'), keyRecord(WM_KEYUP, 'A', 10)});
+    request.recordFlags = 1;
+    request.macro = macro;
+    EXPECT_EQ(command(REC_RECORD), RS_BUSY);
+    EXPECT_EQ(command(REC_RECORD), RS_BUSY);
+    EXPECT_EQ(boxes.boxTexts(),
+              std::vector<std::string>{"Macros cannot be recorded on this desktop: nothing here "
+                                       "shows other programs' keys."});
+    EXPECT_FALSE(context.recording().hookInstalled());
+    EXPECT_EQ(macroRecords(macro).size(), 2u) << "the macro in the slot is kept";
+
+    request.macro = macro;
+    EXPECT_EQ(command(REC_PLAY), RS_OK);
+    loop.advance(1000);
+    EXPECT_EQ(input.injections().size(), 2u);
+    EXPECT_EQ(boxes.boxTexts().size(), 1u);
+}
+
 TEST_F(HookTest, WhereInputWorksNothingIsSaid) {
     request.recordFlags = 1;
     EXPECT_EQ(command(REC_RECORD), RS_OK);

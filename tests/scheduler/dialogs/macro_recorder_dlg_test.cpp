@@ -190,6 +190,57 @@ TEST_F(MacroManagerTest, ARefusedStartStillShowsTheWindowAndLosesNoMacro) {
     }
 }
 
+TEST_F(MacroManagerTest, OnWaylandRecordSaysFirstWhatItSeesAndWhereItSeesNothingRecordsNothing) {
+    const std::string xOnly =
+        "On this Wayland desktop a recording sees only the X programs that run through "
+        "Xwayland. Keys typed into other windows are not recorded; macros still play into "
+        "every window.";
+    const std::string nothing =
+        "Macros cannot be recorded on this Wayland desktop: no program may see the keys "
+        "typed into other programs' windows, and no X display (Xwayland) runs for X "
+        "programs.";
+    struct Case {
+        RecordingReach reach;
+        std::vector<std::string> boxesOfTwoRecords;
+        std::vector<std::uint16_t> commands;
+        bool endRecordingShown;
+    };
+    const Case cases[] = {
+        {RecordingReach::Everything, {}, {REC_RECORD, REC_STOPRECORD, REC_RECORD, REC_STOPRECORD}, true},
+        {RecordingReach::XProgramsOnly,
+         {xOnly},
+         {REC_RECORD, REC_STOPRECORD, REC_RECORD, REC_STOPRECORD},
+         true},
+        {RecordingReach::Nothing, {nothing, nothing}, {}, false},
+    };
+    for (const Case& c : cases) {
+        control.setRecordingReach(c.reach);
+        data.m_macros.clear();
+        fakeLibrary.calls.clear();
+        boxes.clearBoxes();
+        endRecordingCaption.clear();
+        for (const char* name : {"First", "Second"}) {
+            if (c.endRecordingShown)
+                endRecordingPressed();
+            runManager("", [&](ui::DialogWindow& w) {
+                w.setText(IDC_MACRO_LIST, name);
+                w.click(IDC_MACRO_RECORD);
+                EXPECT_TRUE(w.isVisible());
+                w.click(IDCANCEL);
+            });
+        }
+        std::vector<std::string> said;
+        for (const auto& box : boxes.boxes()) {
+            said.push_back(box.text);
+            EXPECT_EQ(box.caption, kAppCaption);
+        }
+        EXPECT_EQ(said, c.boxesOfTwoRecords) << static_cast<int>(c.reach);
+        EXPECT_EQ(fakeLibrary.commands(), c.commands) << static_cast<int>(c.reach);
+        EXPECT_EQ(endRecordingCaption.empty(), !c.endRecordingShown) << static_cast<int>(c.reach);
+        EXPECT_EQ(data.m_macros.size(), c.endRecordingShown ? 2u : 0u) << "no entry for nothing recorded";
+    }
+}
+
 TEST_F(MacroManagerTest, PlayHidesTheWindowsUntilThePlaybackEnds) {
     addMacro("Typing", 4);
     runManager("", [&](ui::DialogWindow& w) {
