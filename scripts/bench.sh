@@ -105,6 +105,8 @@ say "playback through KWin's fake input (a headless KWin of its own)"
 gbench kwin "$build/bench/input/input_kwin_playback_bench" '.' --benchmark_repetitions=1
 say "playback through the desktop portal (a headless mutter and the RemoteDesktop portal of its own)"
 gbench portal "$build/bench/input/input_portal_playback_bench" '.' --benchmark_repetitions=1
+say "playback through sway's virtual keyboard (a headless sway of its own), beside wtype"
+gbench sway "$build/bench/input/input_sway_playback_bench" '.' --benchmark_repetitions=1
 say "text, due check and files"
 gbench text "$build/bench/recorder/text/recorder_text_bench" '.'
 gbench due "$build/bench/scheduler/engine/engine_due_check_bench" 'BM_DueCheckTick'
@@ -160,6 +162,17 @@ row "RemoteDesktop portal (GNOME): timing error at speed 100 (1,000 events), med
     "$(fmt "$(median portal $portal_play median_ms)" 3) ms" "" ""
 row "RemoteDesktop portal (GNOME): timing error at speed 100 (1,000 events), p99" "—" \
     "$(fmt "$(median portal $portal_play p99_ms)" 3) ms" "" ""
+sway_play=BM_SwayVirtualKeyboardTimingErrorSpeed100/iterations:1/repeats:5
+row "sway virtual keyboard: timing error at speed 100 where the keys arrive (1,000 events), median" "≤ 0.2 ms" \
+    "$(fmt "$(median sway $sway_play median_ms)" 3) ms" "" ""
+row "sway virtual keyboard: timing error at speed 100 where the keys arrive (1,000 events), p99" "≤ 1 ms" \
+    "$(fmt "$(median sway $sway_play p99_ms)" 3) ms" "" ""
+sway_thr=BM_SwaySpeed0BesideWtype/iterations:1/repeats:3
+sway_ours=$(median sway $sway_thr ours_events_per_s) sway_peer=$(median sway $sway_thr wtype_events_per_s)
+row "sway: speed-0 playback of 20,000 key events, as the client receives them" \
+    "≥ 20k events/s, every event, no client dropped" \
+    "$(fmt "$(awk -v v="$sway_ours" 'BEGIN{print v/1000}')")k events/s; $(fmt "$(median sway $sway_thr arrived)" 0) arrived; client $( [ "$(median sway $sway_thr client_alive)" = 1 ] && echo kept || echo dropped)" \
+    "wtype $(fmt "$sway_peer" 0) events/s (times 0)" "$(fmt "$(median sway $sway_thr ratio)")×"
 thr=BM_ThroughputSpeed0BesideXdotool/iterations:1/repeats:5
 ours=$(median input $thr ours_events_per_s) peer=$(median input $thr xdotool_events_per_s)
 row "speed-0 playback into a focused client" "≥ 100k events/s, ≥ 15× xdotool" "$(fmt "$(awk -v v="$ours" 'BEGIN{print v/1000}')")k events/s" \
