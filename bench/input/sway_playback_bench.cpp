@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -126,7 +127,11 @@ Bench* bench() {
             return static_cast<Bench*>(nullptr);
         }
         g_bench = b;
-        std::atexit([] { g_bench->session.stop(); });
+        std::atexit([] {
+            g_bench->session.stop();
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(g_bench->log).parent_path(), ignored);
+        });
         return b;
     }();
     return instance;
