@@ -103,7 +103,7 @@ Result<Command> parseCommandLine(const std::vector<std::string_view>& arguments)
         return command;
     }
 
-    const auto& specs = optionsOf().at(command.action);
+    const auto& allowed = optionsOf().at(command.action);
     std::map<std::string_view, std::string> given;
     std::vector<std::string> operands;
     bool optionsEnded = false;
@@ -127,12 +127,12 @@ Result<Command> parseCommandLine(const std::vector<std::string_view>& arguments)
             command = Command{};
             return command;
         }
-        auto spec = specs.find(name);
-        if (spec == specs.end())
+        auto option = allowed.find(name);
+        if (option == allowed.end())
             return usage(std::string(arguments.front()) + " has no option " + std::string(name));
         if (given.count(name))
             return usage(std::string(name) + " is given twice");
-        if (!spec->second.takesValue) {
+        if (!option->second.takesValue) {
             if (value)
                 return usage(std::string(name) + " takes no value");
             given[name] = "";
