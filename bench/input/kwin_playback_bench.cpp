@@ -1,6 +1,7 @@
 // Playback through KWin's fake input on a headless KWin: how closely injections keep to their
 // scheduled times at speed 100, typing into a native terminal. Every figure is one repetition's;
 // run with repetitions, the medians are the figures to read.
+#include "bench/input/playback_figures.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/injecting_input_port.h"
@@ -24,6 +25,9 @@
 
 namespace tarv {
 namespace {
+
+using bench::letterEvents;
+using bench::percentile;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -81,22 +85,6 @@ Bench* bench() {
         return b;
     }();
     return instance;
-}
-
-std::vector<MacroRecord> letterEvents(int events, std::uint32_t intervalMs) {
-    std::vector<MacroRecord> records;
-    for (int i = 0; i < events; ++i) {
-        auto vk = static_cast<std::uint16_t>('A' + (i / 2) % 26);
-        records.push_back(
-            MacroRecord{i % 2 ? WM_KEYUP : WM_KEYDOWN, vk, 1, static_cast<std::uint32_t>(i) * intervalMs});
-    }
-    return records;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[at];
 }
 
 // The delay between the tick an event was due at and the moment it was written to KWin, in ms.

@@ -2,6 +2,7 @@
 // scheduled times at speed 100, how fast speed 0 types into a focused client beside xdotool, and
 // what a recording keeps of input injected at the full rate of XTEST. Every figure is one
 // repetition's; run with repetitions, the medians are the figures to read.
+#include "bench/input/playback_figures.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/x11/x11_input_port.h"
@@ -35,6 +36,9 @@
 
 namespace tarv {
 namespace {
+
+using bench::letterEvents;
+using bench::percentile;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -134,17 +138,6 @@ Bench& bench() {
     return *instance;
 }
 
-// Key presses and releases of letters, one event every intervalMs.
-std::vector<MacroRecord> letterEvents(int events, std::uint32_t intervalMs) {
-    std::vector<MacroRecord> records;
-    for (int i = 0; i < events; ++i) {
-        auto vk = static_cast<std::uint16_t>('A' + (i / 2) % 26);
-        records.push_back(
-            MacroRecord{i % 2 ? WM_KEYUP : WM_KEYDOWN, vk, 1, static_cast<std::uint32_t>(i) * intervalMs});
-    }
-    return records;
-}
-
 // The time a process has spent on a CPU, all its threads, as the scheduler counts it.
 std::chrono::nanoseconds cpuTime(pid_t pid) {
     std::chrono::nanoseconds total{0};
@@ -157,12 +150,6 @@ std::chrono::nanoseconds cpuTime(pid_t pid) {
             total += std::chrono::nanoseconds(onCpu);
     }
     return total;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[at];
 }
 
 // The delay between the tick an event was due at and the moment it was injected, in ms.

@@ -2,6 +2,7 @@
 // injections keep to their scheduled times at speed 100, typing into a native client. Each event
 // counts once the portal has answered it, as the port waits for every answer. Every figure is one
 // repetition's; run with repetitions, the medians are the figures to read.
+#include "bench/input/playback_figures.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/injecting_input_port.h"
@@ -28,6 +29,9 @@
 namespace tarv {
 namespace {
 
+using bench::letterEvents;
+using bench::percentile;
+
 using SteadyClock = std::chrono::steady_clock;
 
 struct NotifyWindow : WindowHandler {
@@ -42,16 +46,6 @@ struct NotifyWindow : WindowHandler {
 std::string readText(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<MacroRecord> letterEvents(int events, std::uint32_t intervalMs) {
-    std::vector<MacroRecord> records;
-    for (int i = 0; i < events; ++i) {
-        auto vk = static_cast<std::uint16_t>('A' + (i / 2) % 26);
-        records.push_back(
-            MacroRecord{i % 2 ? WM_KEYUP : WM_KEYDOWN, vk, 1, static_cast<std::uint32_t>(i) * intervalMs});
-    }
-    return records;
 }
 
 // One mutter, portal session and client for the whole run; the consent is given at the first play.
@@ -134,12 +128,6 @@ Bench* bench() {
         return b;
     }();
     return instance;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[at];
 }
 
 // The delay between the tick an event was due at and the portal's answer to it, in ms.

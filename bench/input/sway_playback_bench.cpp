@@ -3,6 +3,7 @@
 // against the time each event carried), and how fast a speed-0 playback arrives whole, beside
 // wtype typing into the same client. Every figure is one repetition's; run with repetitions,
 // the medians are the figures to read.
+#include "bench/input/playback_figures.h"
 #include "platform/core/files.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
@@ -30,6 +31,9 @@
 
 namespace tarv {
 namespace {
+
+using bench::letterEvents;
+using bench::percentile;
 
 struct NotifyWindow : WindowHandler {
     bool ended = false;
@@ -135,22 +139,6 @@ Bench* bench() {
         return b;
     }();
     return instance;
-}
-
-std::vector<MacroRecord> letterEvents(int events, std::uint32_t intervalMs) {
-    std::vector<MacroRecord> records;
-    for (int i = 0; i < events; ++i) {
-        auto vk = static_cast<std::uint16_t>('A' + (i / 2) % 26);
-        records.push_back(
-            MacroRecord{i % 2 ? WM_KEYUP : WM_KEYDOWN, vk, 1, static_cast<std::uint32_t>(i) * intervalMs});
-    }
-    return records;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[at];
 }
 
 // Arrival minus the tick the event was due at (the time it carries), in ms.
