@@ -344,7 +344,10 @@ void CEventForm::DeleteEvent() {
     // and that window holds on to the event.
     if (refuseWhileWarned())
         return;
+    const std::string deletedTitle = event.m_strTitle;
     theBaseData.removeEvent(index);
+    if (m_services.eventDeleted)
+        m_services.eventDeleted(deletedTitle);
     Reset();
     FillTitleList(true);
     theBaseData.m_bModified = 1;

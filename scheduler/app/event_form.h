@@ -50,6 +50,8 @@ struct FormServices {
     ui::ShowCommand startShow = ui::ShowCommand::Normal;
     // Called once the form's initialisation is done, with its window.
     std::function<void(Hwnd)> opened;
+    // After Delete Event, with the title: what is kept of the title elsewhere goes with it.
+    std::function<void(const std::string& title)> eventDeleted;
 };
 
 class CEventForm final : public ui::DialogHandler, public WarningWindows, public ClockDisplay {

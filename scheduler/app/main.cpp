@@ -328,6 +328,12 @@ int main(int argc, char** argv) {
                          server.error().message.c_str());
     };
     services.macroFilePath = eventFile.macroFilePath();
+    // A later event of the same title starts without the catch-up choice, as after tarvex-ctl remove.
+    if (history)
+        services.eventDeleted = [&history](const std::string& title) {
+            if (tarv::Status cleared = history->setCatchUp(title, false); !cleared)
+                std::fprintf(stderr, "tarvex: %s\n", cleared.error().message.c_str());
+        };
     services.helpDirectory = helpDirectory();
     services.lockPaths = tarv::SingleInstanceLock::defaultPaths();
     services.macros = &macroControl;

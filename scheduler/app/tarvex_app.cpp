@@ -46,6 +46,7 @@ bool CTarvexApp::InitInstance(const std::string& commandLine, ui::ShowCommand st
     form.eventFileLoad = std::move(loaded);
     form.macros = m_services.macros;
     form.password = &m_password;
+    form.eventDeleted = m_services.eventDeleted;
     form.opened = [this, notice = std::move(passwordNotice)](Hwnd window) {
         if (m_services.formOpened)
             m_services.formOpened(window);

@@ -36,6 +36,7 @@ struct AppServices {
     MacroControl* macros = nullptr;
     // Where the password is kept; without it no password is read and nothing is guarded.
     std::optional<PasswordSettings> passwordSettings;
+    std::function<void(const std::string& title)> eventDeleted;
 };
 
 class CTarvexApp {

@@ -93,6 +93,7 @@ class FormTest : public ::testing::Test {
         services.startShow = startShow;
         services.macros = macros;
         services.password = password;
+        services.eventDeleted = [this](const std::string& title) { deletedTitles.push_back(title); };
         form = std::make_unique<CEventForm>(context, std::move(services));
         ASSERT_TRUE(form->Create());
     }
@@ -121,6 +122,7 @@ class FormTest : public ::testing::Test {
     FakeRecorder recorder;
     FakeRunner runner;
     int saves = 0;
+    std::vector<std::string> deletedTitles;
     Status saveResult;
     Status eventFileLoad;
     std::string macroFilePath = "/data/tarvex.tvm";

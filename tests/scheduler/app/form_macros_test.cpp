@@ -106,6 +106,7 @@ TEST_F(FormMacrosTest, DeleteEventAsksForThePasswordBeforeAnythingElse) {
         EXPECT_EQ(boxes.boxTexts(), std::vector<std::string>{c.box}) << c.typed;
     }
     EXPECT_TRUE(theBaseData.m_events.empty()) << "deleted after the right password only";
+    EXPECT_EQ(deletedTitles, std::vector<std::string>{"Backup"}) << "told once, after the deletion";
     EXPECT_EQ(boxes.modalCaptions(), (std::vector<std::string>{"Tarvex Password", "Tarvex Password"}));
 }
 
