@@ -29,9 +29,10 @@ packages=(
     # Wayland: the client library and wayland-scanner, the system's protocol files, keymaps
     # through xkbcommon
     libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
-    # the headless compositor the Wayland tests run under, its IPC client, Qt's Wayland
-    # platform, and the tools the benchmarks and tests compare with (wtype, wev, foot)
-    sway qt6-wayland wtype wev foot util-linux
+    # the headless compositor the Wayland tests run under, its IPC client, its Xwayland for X
+    # programs, Qt's Wayland platform, and the tools the benchmarks and tests compare with
+    # (wtype, wev, foot)
+    sway xwayland qt6-wayland wtype wev foot util-linux
     # KDE: KWin's fake-input protocol file (read at build time); the headless KWin the KDE tests
     # run under, the tool that makes its service database read desktop entries, and
     # weston-terminal, a native program that runs on KWin's virtual output (foot does not)

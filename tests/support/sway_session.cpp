@@ -9,7 +9,9 @@
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -87,10 +89,19 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+int occurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 // A virtual keyboard with the session's layout, kept plugged in.
 struct SwaySession::Keyboard {
+    std::unique_ptr<xkb::Keymap> keymap;
+    std::unique_ptr<xkb::KeyboardState> state;
     std::unique_ptr<wl::Connection> connection;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
@@ -119,10 +130,18 @@ SwaySession::SwaySession(SwayOptions options) {
     chmod(m_directory.c_str(), 0755);
     {
         std::ofstream config(m_directory + "/config");
-        config << "xwayland disable\n"
-               << options.configuration << "\n"
-               << "exec printf '%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$SWAYSOCK\" > " << ready << ".part && mv "
-               << ready << ".part " << ready << "\n";
+        config << (options.xwayland ? "xwayland force\n" : "xwayland disable\n") << options.configuration
+               << "\n"
+               << "exec ";
+        // Xwayland lets in its own user alone; the ready file waits for this process's user
+        // to be let in too.
+        if (options.xwayland) {
+            const passwd* self = getpwuid(geteuid());
+            config << "timeout 10 xhost +si:localuser:" << (self ? self->pw_name : "root")
+                   << " > /dev/null && ";
+        }
+        config << "printf '%s\\n%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$SWAYSOCK\" \"$DISPLAY\" > " << ready
+               << ".part && mv " << ready << ".part " << ready << "\n";
     }
     std::vector<std::string> command = {"sway", "-c", m_directory + "/config"};
     if (geteuid() == 0) {
@@ -155,7 +174,14 @@ SwaySession::SwaySession(SwayOptions options) {
     setenv("WAYLAND_DISPLAY", m_waylandDisplay.c_str(), 1);
     setenv("SWAYSOCK", m_swaySocket.c_str(), 1);
     setenv("XDG_CURRENT_DESKTOP", "sway", 1);
-    unsetenv("DISPLAY");
+    if (options.xwayland) {
+        if (names.size() < 3 || names[2].empty())
+            return;
+        m_xDisplay = names[2];
+        setenv("DISPLAY", m_xDisplay.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
     m_ready = plugInKeyboard(options);
 }
 
@@ -169,6 +195,8 @@ bool SwaySession::plugInKeyboard(const SwayOptions& options) {
     if (!keymap || !connection)
         return false;
     m_keyboard = std::make_unique<Keyboard>();
+    m_keyboard->keymap = std::move(*keymap);
+    m_keyboard->state = std::make_unique<xkb::KeyboardState>(*m_keyboard->keymap);
     m_keyboard->connection = std::move(*connection);
     wl::Connection& wayland = *m_keyboard->connection;
     auto* seat = static_cast<wl_seat*>(wayland.bind("wl_seat", &wl_seat_interface, 1));
@@ -177,7 +205,7 @@ bool SwaySession::plugInKeyboard(const SwayOptions& options) {
     if (!seat || !m_keyboard->manager)
         return false;
     m_keyboard->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_keyboard->manager, seat);
-    const std::string text = (*keymap)->text();
+    const std::string text = m_keyboard->keymap->text();
     int fd = memfd_create("tarvex-test-keymap", MFD_CLOEXEC);
     if (fd < 0 || write(fd, text.c_str(), text.size() + 1) != static_cast<ssize_t>(text.size() + 1)) {
         if (fd >= 0)
@@ -193,6 +221,52 @@ bool SwaySession::plugInKeyboard(const SwayOptions& options) {
     return wayland.roundtrip();
 }
 
+bool SwaySession::pressKeys(const std::vector<std::uint32_t>& chord) {
+    if (!m_keyboard || !m_keyboard->keyboard)
+        return false;
+    Keyboard& keyboard = *m_keyboard;
+    auto send = [&](std::uint32_t key, bool down) {
+        const auto time = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now().time_since_epoch())
+                                                         .count());
+        zwp_virtual_keyboard_v1_key(keyboard.keyboard, time, key,
+                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        // A virtual keyboard's modifiers are its client's to tell, as a keyboard's driver would.
+        if (down ? keyboard.state->press(key) : keyboard.state->release(key)) {
+            const xkb::KeyboardState::Serialized mods = keyboard.state->serialized();
+            zwp_virtual_keyboard_v1_modifiers(keyboard.keyboard, mods.depressed, mods.latched, mods.locked,
+                                              mods.group);
+        }
+    };
+    for (std::uint32_t key : chord)
+        send(key, true);
+    for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+        send(*key, false);
+    return keyboard.connection->roundtrip();
+}
+
+bool SwaySession::typeText(const std::string& text) {
+    if (!m_keyboard)
+        return false;
+    xkb_keymap* keymap = m_keyboard->keymap->keymap();
+    for (char c : text) {
+        std::uint32_t found = 0;
+        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap);
+             keycode <= xkb_keymap_max_keycode(keymap); ++keycode) {
+            const xkb_keysym_t* keysyms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &keysyms) == 1 &&
+                xkb_keysym_to_utf32(keysyms[0]) ==
+                    static_cast<std::uint32_t>(static_cast<unsigned char>(c))) {
+                found = keycode - 8;
+                break;
+            }
+        }
+        if (found == 0 || !pressKeys({found}))
+            return false;
+    }
+    return true;
+}
+
 std::string SwaySession::why() const {
     if (m_directory.empty())
         return "no scratch directory";
@@ -205,12 +279,11 @@ std::string SwaySession::message(const std::string& arguments) const {
 }
 
 int SwaySession::windowsWithAppId(const std::string& appId) const {
-    const std::string tree = message("-t get_tree");
-    const std::string needle = "\"app_id\": \"" + appId + "\"";
-    int count = 0;
-    for (std::size_t at = tree.find(needle); at != std::string::npos; at = tree.find(needle, at + 1))
-        ++count;
-    return count;
+    return occurrences(message("-t get_tree"), "\"app_id\": \"" + appId + "\"");
+}
+
+int SwaySession::windowsNamed(const std::string& title) const {
+    return occurrences(message("-t get_tree"), "\"name\": \"" + title + "\"");
 }
 
 std::string SwaySession::focused(const std::string& key) const {
