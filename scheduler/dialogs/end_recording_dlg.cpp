@@ -14,6 +14,7 @@ using ui::WM_COMMAND;
 CEndRecordingDlg::CEndRecordingDlg(ui::Ui& ui, MacroControl& control) : m_ui(ui), m_control(control) {}
 
 CEndRecordingDlg::~CEndRecordingDlg() {
+    stopPassingFocusOn();
     m_pWnd = nullptr;
     m_window.reset();
 }
@@ -51,10 +52,25 @@ void CEndRecordingDlg::onCommand(int id, int notifyCode) {
 }
 
 // The window takes no focus even when it first shows, so the program the desktop put in front
-// when the scheduler's windows went away keeps the keyboard; this only makes sure the window is
-// shown that way and above that program.
+// when the scheduler's windows went away keeps the keyboard; this makes sure the window is
+// shown that way and above that program. A desktop that gives it the focus all the same has it
+// handed back to the program, while the window is new: a later click on it is the user's.
 void CEndRecordingDlg::OnShown() {
     m_pWnd->show(ui::ShowCommand::NoActivate);
+    if (m_focusTimer)
+        return;
+    m_focusTimer = m_control.loop().startTimer(kStepAsidePollMs, TimerMode::Repeating, [this] {
+        m_focusWatchedMs += kStepAsidePollMs;
+        m_control.passFocusOn();
+        if (m_focusWatchedMs >= kPassFocusOnMs)
+            stopPassingFocusOn();
+    });
+}
+
+void CEndRecordingDlg::stopPassingFocusOn() {
+    if (m_focusTimer)
+        m_control.loop().stopTimer(m_focusTimer);
+    m_focusTimer = 0;
 }
 
 void CEndRecordingDlg::placeInCorner() {
@@ -64,6 +80,7 @@ void CEndRecordingDlg::placeInCorner() {
 }
 
 void CEndRecordingDlg::RecordingEnded() {
+    stopPassingFocusOn();
     if (m_pWnd && !m_pWnd->isEnded())
         m_pWnd->endDialog(ui::IDCANCEL);
 }
@@ -71,6 +88,7 @@ void CEndRecordingDlg::RecordingEnded() {
 // Enter and Escape reach here too, should the window ever have the focus: the window never
 // closes without the stop request.
 void CEndRecordingDlg::OnEndRecording() {
+    stopPassingFocusOn();
     m_control.stopRecording();
     m_pWnd->endDialog(ui::IDCANCEL);
 }

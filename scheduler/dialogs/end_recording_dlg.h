@@ -2,9 +2,11 @@
 // records, leaves the keyboard to the program being recorded, and stops the recording.
 #pragma once
 
+#include "platform/core/event_loop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace tarv {
@@ -34,10 +36,14 @@ class CEndRecordingDlg final : public ui::DialogHandler {
     void OnShown();
     void placeInCorner();
     void OnEndRecording();
+    void stopPassingFocusOn();
 
     ui::Ui& m_ui;
     MacroControl& m_control;
     ui::DialogWindow* m_pWnd = nullptr;
+    // Hands on the focus the desktop gives the window while it is new; 0 when it no longer does.
+    EventLoop::TimerId m_focusTimer = 0;
+    std::uint32_t m_focusWatchedMs = 0;
     std::unique_ptr<ui::DialogWindow> m_window;
 };
 

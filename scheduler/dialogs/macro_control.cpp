@@ -4,6 +4,7 @@
 #include "scheduler/engine/base_data.h"
 #include "scheduler/engine/macro_flags.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace tarv {
@@ -142,6 +143,23 @@ bool MacroControl::steppedAside(ShellWindow active) {
             return window.processId != m_ownProcess;
     }
     return false;
+}
+
+bool MacroControl::passFocusOn() {
+    const ShellWindow active = m_shell.activeWindow();
+    if (active == 0)
+        return false;
+    const std::vector<TopLevelWindow> windows = m_shell.topLevelWindows();
+    auto own = std::find_if(windows.begin(), windows.end(),
+                            [&](const TopLevelWindow& window) { return window.window == active; });
+    if (own == windows.end() || own->processId != m_ownProcess)
+        return false;
+    auto other = std::find_if(windows.begin(), windows.end(),
+                              [&](const TopLevelWindow& window) { return window.processId != m_ownProcess; });
+    if (other == windows.end())
+        return false;
+    m_shell.bringForward(other->window, [](bool) {});
+    return true;
 }
 
 void MacroControl::pollStepAside(std::uint64_t id) {

@@ -40,6 +40,11 @@ inline constexpr std::uint32_t kStartedWindowPollMs = 100;
 inline constexpr std::uint32_t kStepAsideWaitMs = 1000;
 inline constexpr std::uint32_t kStepAsidePollMs = 20;
 
+// A window shown without the focus may be given it all the same (a Wayland compositor focuses
+// every new window, and nothing asks it not to): for this long after such a window shows, the
+// focus it takes goes on to the user's program.
+inline constexpr std::uint32_t kPassFocusOnMs = 2000;
+
 // What a recording sees on this desktop: everything on X11; in a Wayland session only the X
 // programs under Xwayland, or nothing without it (no protocol shows a program other programs'
 // input).
@@ -103,6 +108,10 @@ class MacroControl final : public EventMacroPlayer {
     void setOwnProcess(ProcessId process) { m_ownProcess = process; }
 
     void freeMacro(std::uint16_t macro);
+
+    // Where the active window is one of this program's own, the topmost shown window of
+    // another program is brought forward in its place. Returns whether one was.
+    bool passFocusOn();
 
     // The session's reach, set once at start; Everything unless told.
     void setRecordingReach(RecordingReach reach) { m_recordingReach = reach; }

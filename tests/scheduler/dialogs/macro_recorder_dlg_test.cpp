@@ -241,6 +241,52 @@ TEST_F(MacroManagerTest, OnWaylandRecordSaysFirstWhatItSeesAndWhereItSeesNothing
     }
 }
 
+// A desktop may give the End Recording window the focus though it asks for none (Wayland
+// compositors focus every new window): while the window is new, the focus goes on to the topmost
+// window of another program; a focus given it later is the user's and stays.
+TEST_F(MacroManagerTest, TheFocusTheNewEndRecordingWindowIsGivenGoesOnToTheUsersProgram) {
+    constexpr ProcessId kOwnProcess = 4242;
+    constexpr ShellWindow kEndRecording = 700, kUsers = 500, kBehind = 501;
+    control.setOwnProcess(kOwnProcess);
+    struct Case {
+        const char* what;
+        // When the desktop moves the focus to the window, counted from its showing; 0: never.
+        std::uint32_t takenAtMs;
+        std::vector<ShellWindow> broughtForward;
+    } cases[] = {
+        {"left with the user's program", 0, {}},
+        {"taken as it shows", 1, {kUsers}},
+        {"taken when it maps late", kPassFocusOnMs - 2 * kStepAsidePollMs, {kUsers}},
+        {"taken after it was new", kPassFocusOnMs + kStepAsidePollMs, {}},
+    };
+    for (const Case& c : cases) {
+        shell.windows() = {{kEndRecording, "/usr/bin/tarvex", {}, false, kOwnProcess},
+                           {kUsers, "/usr/bin/xedit", {100, 50}, false, 99},
+                           {kBehind, "/usr/bin/xterm", {0, 0}, false, 98}};
+        shell.setActiveWindow(kUsers);
+        const std::size_t before = shell.broughtForward().size();
+        endRecordingPressed([&](ui::DialogWindow&) {
+            if (c.takenAtMs != 0)
+                loop.startTimer(c.takenAtMs, TimerMode::SingleShot,
+                                [this] { shell.setActiveWindow(kEndRecording); });
+            loop.advance(2 * kPassFocusOnMs);
+        });
+        runManager("", [&](ui::DialogWindow& w) {
+            w.setText(IDC_MACRO_LIST, "Keys");
+            w.click(IDC_MACRO_RECORD);
+            w.click(IDCANCEL);
+        });
+        const std::vector<ShellWindow> forward(shell.broughtForward().begin() +
+                                                   static_cast<std::ptrdiff_t>(before),
+                                               shell.broughtForward().end());
+        EXPECT_EQ(forward, c.broughtForward) << c.what;
+        // Ended, the window hands nothing on any more.
+        shell.setActiveWindow(kEndRecording);
+        loop.advance(kPassFocusOnMs);
+        EXPECT_EQ(shell.broughtForward().size(), before + c.broughtForward.size()) << c.what;
+    }
+}
+
 TEST_F(MacroManagerTest, PlayHidesTheWindowsUntilThePlaybackEnds) {
     addMacro("Typing", 4);
     runManager("", [&](ui::DialogWindow& w) {
