@@ -2,33 +2,18 @@
 
 #include "platform/dde/dbus/bus_names.h"
 #include "platform/dde/dbus/sd_bus_call.h"
+#include "platform/dde/dbus/served_object.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <ctime>
 
 namespace tarv::dde::dbus {
 
-struct DdeServer::State : std::enable_shared_from_this<DdeServer::State> {
-    State(EventLoop& eventLoop, const Service& served) : loop(eventLoop), service(served) {}
-    // The slot goes before the connection it belongs to.
-    ~State() { slot.reset(); }
+struct DdeServer::State {
+    State(EventLoop& eventLoop, const Service& served) : service(served), object(eventLoop) {}
 
-    void watchBus();
-    void process();
-    void armTimer();
-    void stop();
-
-    EventLoop& loop;
     const Service& service;
-    BusPtr bus;
-    SlotPtr slot;
     std::string busName;
-    EventLoop::WatchId watch = 0;
-    EventLoop::TimerId timer = 0;
-    bool processing = false;
-    bool connected = false;
+    ServedObject object;
 };
 
 namespace {
@@ -96,74 +81,6 @@ const sd_bus_vtable kVtable[] = {
 
 } // namespace
 
-void DdeServer::State::watchBus() {
-    std::weak_ptr<State> weak = weak_from_this();
-    watch = loop.watchReadable(sd_bus_get_fd(bus.get()), [weak] {
-        if (auto self = weak.lock())
-            self->process();
-    });
-}
-
-void DdeServer::State::process() {
-    if (!connected)
-        return;
-    if (processing) {
-        // A handler runs a nested loop (a modal box, say): the bus waits until it returns,
-        // and its descriptor is not watched meanwhile so that the nested loop does not spin.
-        if (watch)
-            loop.unwatch(watch);
-        watch = 0;
-        return;
-    }
-    // A handler may destroy the server; the state lives until this pass is over.
-    auto self = shared_from_this();
-    processing = true;
-    int r = 0;
-    while ((r = sd_bus_process(bus.get(), nullptr)) > 0) {
-    }
-    if (r >= 0)
-        r = sd_bus_flush(bus.get());
-    processing = false;
-    if (r < 0) {
-        stop();
-        return;
-    }
-    if (!watch && connected)
-        watchBus();
-    armTimer();
-}
-
-void DdeServer::State::armTimer() {
-    if (timer)
-        loop.stopTimer(timer);
-    timer = 0;
-    std::uint64_t due = 0;
-    if (sd_bus_get_timeout(bus.get(), &due) < 0 || due == UINT64_MAX)
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    const std::uint64_t waitMs = due > nowUsec ? (due - nowUsec + 999) / 1000 : 0;
-    std::weak_ptr<State> weak = weak_from_this();
-    timer = loop.startTimer(static_cast<std::uint32_t>(std::min<std::uint64_t>(waitMs, UINT32_MAX)),
-                            TimerMode::SingleShot, [weak] {
-                                if (auto self = weak.lock()) {
-                                    self->timer = 0;
-                                    self->process();
-                                }
-                            });
-}
-
-void DdeServer::State::stop() {
-    if (watch)
-        loop.unwatch(watch);
-    if (timer)
-        loop.stopTimer(timer);
-    watch = 0;
-    timer = 0;
-    connected = false;
-}
-
 Result<std::unique_ptr<DdeServer>> DdeServer::start(EventLoop& loop, const Service& service,
                                                     Timeout timeout) {
     auto name = busNameOf(service.name());
@@ -174,34 +91,19 @@ Result<std::unique_ptr<DdeServer>> DdeServer::start(EventLoop& loop, const Servi
     auto bus = openSessionBus(timeout, state->busName.c_str());
     if (!bus)
         return bus.error();
-    state->bus = std::move(*bus);
-    sd_bus_slot* slot = nullptr;
-    // The object is in place before the name is owned, so no early caller finds it missing.
-    if (int r = sd_bus_add_object_vtable(state->bus.get(), &slot, std::string(kObjectPath).c_str(),
-                                         std::string(kInterface).c_str(), kVtable, state.get());
-        r < 0)
-        return busError(r, "cannot serve " + std::string(kObjectPath));
-    state->slot.reset(slot);
-    if (int r = sd_bus_request_name(state->bus.get(), state->busName.c_str(), 0); r < 0) {
-        if (r == -EEXIST)
-            return Error::withMessage("another program serves \"" + service.name() + "\" already", EEXIST);
-        return busError(r, "cannot own the bus name " + state->busName);
-    }
-    state->connected = true;
-    state->watchBus();
-    // Calls read in while the name was being requested wait in sd-bus, not on the socket.
-    std::weak_ptr<State> weak = state;
-    loop.post([weak] {
-        if (auto self = weak.lock())
-            self->process();
-    });
+    Status served = state->object.serve(std::move(*bus), kObjectPath, kInterface, kVtable, state.get(),
+                                        state->busName, state);
+    if (!served && served.error().code == EEXIST)
+        return Error::withMessage("another program serves \"" + service.name() + "\" already", EEXIST);
+    if (!served)
+        return served.error();
     return std::unique_ptr<DdeServer>(new DdeServer(std::move(state)));
 }
 
 DdeServer::DdeServer(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
 DdeServer::~DdeServer() {
-    m_state->stop();
+    m_state->object.stop();
 }
 
 const std::string& DdeServer::busName() const {
@@ -209,7 +111,7 @@ const std::string& DdeServer::busName() const {
 }
 
 bool DdeServer::isConnected() const {
-    return m_state->connected;
+    return m_state->object.isConnected();
 }
 
 } // namespace tarv::dde::dbus

@@ -1,12 +1,11 @@
 #include "scheduler/app/dbus/control_server.h"
 
 #include "platform/dde/dbus/sd_bus_call.h"
+#include "platform/dde/dbus/served_object.h"
 #include "scheduler/app/dbus/control_bus.h"
 #include "scheduler/engine/event_control.h"
 #include "scheduler/engine/utf8_text.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -14,28 +13,13 @@
 
 namespace tarv::control {
 
-using dde::dbus::BusPtr;
-using dde::dbus::SlotPtr;
-
-struct ControlServer::State : std::enable_shared_from_this<ControlServer::State> {
+struct ControlServer::State {
     State(EventLoop& eventLoop, EventControl& eventControl, std::function<void()> raiseForm)
-        : loop(eventLoop), control(eventControl), raise(std::move(raiseForm)) {}
-    ~State() { slot.reset(); }
+        : control(eventControl), raise(std::move(raiseForm)), object(eventLoop) {}
 
-    void watchBus();
-    void process();
-    void armTimer();
-    void stop();
-
-    EventLoop& loop;
     EventControl& control;
     std::function<void()> raise;
-    BusPtr bus;
-    SlotPtr slot;
-    EventLoop::WatchId watch = 0;
-    EventLoop::TimerId timer = 0;
-    bool processing = false;
-    bool connected = false;
+    dde::dbus::ServedObject object;
 };
 
 namespace {
@@ -245,73 +229,6 @@ const sd_bus_vtable kVtable[] = {
 
 } // namespace
 
-void ControlServer::State::watchBus() {
-    std::weak_ptr<State> weak = weak_from_this();
-    watch = loop.watchReadable(sd_bus_get_fd(bus.get()), [weak] {
-        if (auto self = weak.lock())
-            self->process();
-    });
-}
-
-void ControlServer::State::process() {
-    if (!connected)
-        return;
-    if (processing) {
-        // A handler runs a nested loop: the bus waits until it returns, unwatched meanwhile so
-        // that the nested loop does not spin on it.
-        if (watch)
-            loop.unwatch(watch);
-        watch = 0;
-        return;
-    }
-    auto self = shared_from_this();
-    processing = true;
-    int r = 0;
-    while ((r = sd_bus_process(bus.get(), nullptr)) > 0) {
-    }
-    if (r >= 0)
-        r = sd_bus_flush(bus.get());
-    processing = false;
-    if (r < 0) {
-        stop();
-        return;
-    }
-    if (!watch && connected)
-        watchBus();
-    armTimer();
-}
-
-void ControlServer::State::armTimer() {
-    if (timer)
-        loop.stopTimer(timer);
-    timer = 0;
-    std::uint64_t due = 0;
-    if (sd_bus_get_timeout(bus.get(), &due) < 0 || due == UINT64_MAX)
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    const std::uint64_t waitMs = due > nowUsec ? (due - nowUsec + 999) / 1000 : 0;
-    std::weak_ptr<State> weak = weak_from_this();
-    timer = loop.startTimer(static_cast<std::uint32_t>(std::min<std::uint64_t>(waitMs, UINT32_MAX)),
-                            TimerMode::SingleShot, [weak] {
-                                if (auto self = weak.lock()) {
-                                    self->timer = 0;
-                                    self->process();
-                                }
-                            });
-}
-
-void ControlServer::State::stop() {
-    if (watch)
-        loop.unwatch(watch);
-    if (timer)
-        loop.stopTimer(timer);
-    watch = 0;
-    timer = 0;
-    connected = false;
-}
-
 Result<std::unique_ptr<ControlServer>> ControlServer::start(EventLoop& loop, EventControl& control,
                                                             std::function<void()> raise,
                                                             std::chrono::milliseconds timeout) {
@@ -319,32 +236,17 @@ Result<std::unique_ptr<ControlServer>> ControlServer::start(EventLoop& loop, Eve
     auto bus = dde::dbus::openSessionBus(timeout, "tarvex");
     if (!bus)
         return bus.error();
-    state->bus = std::move(*bus);
-    sd_bus_slot* slot = nullptr;
-    if (int r = sd_bus_add_object_vtable(state->bus.get(), &slot, std::string(kObjectPath).c_str(),
-                                         std::string(kInterface).c_str(), kVtable, state.get());
-        r < 0)
-        return dde::dbus::busError(r, "cannot serve " + std::string(kObjectPath));
-    state->slot.reset(slot);
-    if (int r = sd_bus_request_name(state->bus.get(), std::string(kBusName).c_str(), 0); r < 0) {
-        if (r == -EEXIST)
-            return Error::withMessage("another program owns " + std::string(kBusName) + " already", EEXIST);
-        return dde::dbus::busError(r, "cannot own the bus name " + std::string(kBusName));
-    }
-    state->connected = true;
-    state->watchBus();
-    std::weak_ptr<State> weak = state;
-    loop.post([weak] {
-        if (auto self = weak.lock())
-            self->process();
-    });
+    if (Status served = state->object.serve(std::move(*bus), kObjectPath, kInterface, kVtable, state.get(),
+                                            std::string(kBusName), state);
+        !served)
+        return served.error();
     return std::unique_ptr<ControlServer>(new ControlServer(std::move(state)));
 }
 
 ControlServer::ControlServer(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
 ControlServer::~ControlServer() {
-    m_state->stop();
+    m_state->object.stop();
 }
 
 } // namespace tarv::control
