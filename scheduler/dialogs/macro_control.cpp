@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <vector>
 
 namespace tarv {
 
@@ -30,8 +31,8 @@ MacroControl::MacroControl(CBaseData& data, MacroLibrary& library, Shell& shell,
       m_diagnostic(std::move(diagnostic)), m_ownProcess(static_cast<ProcessId>(getpid())) {}
 
 MacroControl::~MacroControl() {
-    for (auto& [id, wait] : m_waits)
-        m_loop.stopTimer(wait.timer);
+    if (m_waitTimer)
+        m_loop.stopTimer(m_waitTimer);
     for (auto& [id, wait] : m_stepAsides)
         m_loop.stopTimer(wait.timer);
 }
@@ -180,35 +181,63 @@ void MacroControl::pollStepAside(std::uint64_t id) {
 }
 
 void MacroControl::playEventMacro(const EventMacroPlay& request) {
-    if (request.startedProcess == 0) {
-        playForEvent(request, request.targetWindow);
-        return;
-    }
-    const std::uint64_t id = m_nextWait++;
-    Wait& wait = m_waits[id];
+    // Nothing to bring forward or to confirm: the desktop names no active window.
+    if (request.startedProcess == 0 && request.targetWindow == 0 &&
+        !std::exchange(m_saidNoActiveWindow, true) && m_diagnostic)
+        m_diagnostic("event " + quoted(request.eventTitle) +
+                     ": this desktop does not say which window is active, so macros of events play into "
+                     "whichever has the focus");
+    Wait& wait = m_waits[m_nextWait++];
     wait.request = request;
-    wait.timer = m_loop.startTimer(kStartedWindowPollMs, TimerMode::Repeating, [this, id] { poll(id); });
+    wait.window = request.startedProcess ? 0 : request.targetWindow;
+    if (!m_waitTimer)
+        m_waitTimer = m_loop.startTimer(kStartedWindowPollMs, TimerMode::Repeating,
+                                        [this] { pollWaits(kStartedWindowPollMs); });
+    pollWaits(0);
 }
 
-void MacroControl::poll(std::uint64_t id) {
-    auto found = m_waits.find(id);
-    if (found == m_waits.end())
+void MacroControl::pollWaits(std::uint32_t elapsedMs) {
+    // A shell that answers an older activation while this one is asked for can bring a new
+    // request in here; the next look takes it.
+    if (m_polling)
         return;
-    Wait& wait = found->second;
-    if (!wait.window)
-        wait.window = startedProgramWindow(m_shell, wait.request.startedProcess);
-    // A recording or another playback would take the keys: the macro waits as a held-back run
-    // does, and the time it is given starts counting once they are over.
+    m_polling = true;
+    struct Done {
+        bool& polling;
+        ~Done() { polling = false; }
+    } done{m_polling};
+    // Windows are looked for while another macro plays too: that time counts for nothing, so it
+    // is not lost either.
+    for (auto& [id, wait] : m_waits) {
+        if (lookingForWindow(wait))
+            wait.window = startedProgramWindow(m_shell, wait.request.startedProcess);
+    }
+    // A recording or another playback would take the keys: the macros wait as held-back runs do,
+    // and the time they are given starts counting once they are over.
     if (IsMacroRecording() || IsMacroPlaying())
         return;
-    wait.waitedMs += kStartedWindowPollMs;
-    if (wait.window && m_shell.activeWindow() != wait.window && !wait.activationAsked) {
-        // The window manager may not hand a new window the focus; the keys need it.
-        wait.activationAsked = true;
-        // Done or not, the next look tells; the answer may come after this object is gone.
-        m_shell.bringForward(wait.window, [](bool) {});
+    bool windowToCome = false;
+    std::vector<std::uint64_t> noWindow;
+    for (auto& [id, wait] : m_waits) {
+        if (!lookingForWindow(wait))
+            continue;
+        wait.waitedMs += elapsedMs;
+        if (wait.waitedMs < m_startedWindowWaitMs)
+            windowToCome = true;
+        else
+            noWindow.push_back(id);
     }
-    if (wait.window && m_shell.activeWindow() == wait.window) {
+    for (std::uint64_t id : noWindow)
+        giveUp(id, "no window of the program it started appeared");
+    // A window that is still to come takes the focus when it appears, from whichever macro plays
+    // then: the ones whose windows are up wait for it, without their time running.
+    if (windowToCome || m_waits.empty())
+        return;
+    // One at a time, in the order asked.
+    const std::uint64_t id = m_waits.begin()->first;
+    Wait& wait = m_waits.begin()->second;
+    wait.waitedMs += elapsedMs;
+    if (focusFor(wait)) {
         const EventMacroPlay request = wait.request;
         const ShellWindow window = wait.window;
         endWait(id);
@@ -217,12 +246,35 @@ void MacroControl::poll(std::uint64_t id) {
     }
     if (wait.waitedMs < m_startedWindowWaitMs)
         return;
-    std::string reason = !wait.window ? "no window of the program it started appeared"
-                                      : "the program's window did not take the focus";
+    giveUp(id, wait.request.startedProcess ? "the program's window did not take the focus"
+                                           : "the window brought forward did not keep the focus");
+}
+
+bool MacroControl::focusFor(Wait& wait) {
+    if (!wait.window)
+        return true;
+    const ShellWindow active = m_shell.activeWindow();
+    if (active == wait.window)
+        return true;
+    // A window manager that refuses is not asked over and over; one that gave the focus away
+    // again, to a window that appeared since, is.
+    if (wait.activationAsked && active == wait.activeAfterAsking)
+        return false;
+    wait.activationAsked = true;
+    // Done or not, the active window tells; the answer may come after this object is gone.
+    m_shell.bringForward(wait.window, [](bool) {});
+    wait.activeAfterAsking = m_shell.activeWindow();
+    return wait.activeAfterAsking == wait.window;
+}
+
+void MacroControl::giveUp(std::uint64_t id, const std::string& reason) {
+    auto found = m_waits.find(id);
+    if (found == m_waits.end())
+        return;
     if (m_diagnostic)
-        m_diagnostic("event " + quoted(wait.request.eventTitle) + ": " + reason + " within " +
+        m_diagnostic("event " + quoted(found->second.request.eventTitle) + ": " + reason + " within " +
                      std::to_string(m_startedWindowWaitMs / 1000) + " seconds; its macro " +
-                     quoted(wait.request.macroName) + " was not played");
+                     quoted(found->second.request.macroName) + " was not played");
     endWait(id);
 }
 
@@ -234,11 +286,11 @@ void MacroControl::playForEvent(const EventMacroPlay& request, ShellWindow windo
 }
 
 void MacroControl::endWait(std::uint64_t id) {
-    auto found = m_waits.find(id);
-    if (found == m_waits.end())
-        return;
-    m_loop.stopTimer(found->second.timer);
-    m_waits.erase(found);
+    m_waits.erase(id);
+    if (m_waits.empty() && m_waitTimer) {
+        m_loop.stopTimer(m_waitTimer);
+        m_waitTimer = 0;
+    }
 }
 
 void MacroControl::freeMacro(std::uint16_t macro) {

@@ -94,10 +94,12 @@ class MacroControl final : public EventMacroPlayer {
     // The wait ends without playing and without calling done.
     void cancelSteppedAside(std::uint64_t wait);
 
-    // EventMacroPlayer. A request for a started program waits for that program's window (for
-    // kStartedWindowWaitMs or the time set, not counting the time a macro records or plays), has it brought
-    // forward and plays into it; when the time passes, nothing plays and the diagnostic log
-    // says why.
+    // EventMacroPlayer. Every event's macro goes into its own window: a started program's waits
+    // for that program's window (for kStartedWindowWaitMs or the time set, not counting the time
+    // a macro records or plays), and none plays while a started program's window is still to
+    // come, since a window that appears takes the focus. Just before it plays, its window is
+    // brought forward again and must be the active one; when the time passes, nothing plays and
+    // the diagnostic log says why.
     void playEventMacro(const EventMacroPlay& request) override;
     std::size_t waitingPlays() const { return m_waits.size(); }
     // The time an event's macro waits for its program's window, in whole seconds (the program's
@@ -125,7 +127,9 @@ class MacroControl final : public EventMacroPlayer {
         std::uint32_t waitedMs = 0;
         ShellWindow window = 0;
         bool activationAsked = false;
-        EventLoop::TimerId timer = 0;
+        // The window active once the activation was asked for: only another one taking the
+        // focus after that makes it asked again.
+        ShellWindow activeAfterAsking = 0;
     };
 
     struct StepAside {
@@ -136,7 +140,11 @@ class MacroControl final : public EventMacroPlayer {
         EventLoop::TimerId timer = 0;
     };
 
-    void poll(std::uint64_t id);
+    void pollWaits(std::uint32_t elapsedMs);
+    static bool lookingForWindow(const Wait& wait) { return wait.request.startedProcess && !wait.window; }
+    // Brings the wait's window forward when another one is active; true once its window is.
+    bool focusFor(Wait& wait);
+    void giveUp(std::uint64_t id, const std::string& reason);
     bool steppedAside(ShellWindow active);
     void pollStepAside(std::uint64_t id);
     void playForEvent(const EventMacroPlay& request, ShellWindow window);
@@ -150,6 +158,9 @@ class MacroControl final : public EventMacroPlayer {
     Diagnostic m_diagnostic;
     std::uint16_t m_recordingMacro = 0;
     std::map<std::uint64_t, Wait> m_waits;
+    EventLoop::TimerId m_waitTimer = 0;
+    bool m_saidNoActiveWindow = false;
+    bool m_polling = false;
     std::map<std::uint64_t, StepAside> m_stepAsides;
     std::uint64_t m_nextWait = 1;
     std::uint32_t m_startedWindowWaitMs = kStartedWindowWaitMs;

@@ -77,7 +77,7 @@ void EventActions::runEvent(CEvent& event) {
                              [this, ran = CEvent(event), target = window.window, entry](bool) mutable {
                                  writeLog(ran);
                                  report(entry, RunOutcome::Raised);
-                                 playMacro(ran, target, 0);
+                                 playRaisedMacro(ran, target);
                              });
         return;
     }
@@ -89,9 +89,11 @@ void EventActions::runEvent(CEvent& event) {
     // Many commands can be due in one minute: each starts off the loop's thread, and only a start
     // known to have succeeded is logged. Started programs get their macro before the log record,
     // brought-forward ones after; the player holds it until the started program's window is up.
+    ++m_startsUnderWay;
     m_shell.startCommandInBackground(
         command, startDirectory(command),
         [this, ran = CEvent(event), entry](std::uint32_t result, ProcessId started) mutable {
+            StartTold told(*this);
             if (!startSucceeded(result)) {
                 report(entry, RunOutcome::Failed, "the command could not be started");
                 return;
@@ -106,9 +108,11 @@ void EventActions::startFollowed(const CEvent& event, HistoryEntry entry) {
     // The entry's id is known once the start has been told; the end comes after that.
     auto id = std::make_shared<std::int64_t>(0);
     auto ranEntry = std::make_shared<HistoryEntry>(std::move(entry));
+    ++m_startsUnderWay;
     m_shell.startFollowed(
         {event.m_strCommand, startDirectory(event.m_strCommand), m_outputDirectory},
         [this, ran = CEvent(event), id, ranEntry](const StartReport& started) {
+            StartTold told(*this);
             if (!startSucceeded(started.result)) {
                 report(*ranEntry, RunOutcome::Failed, started.failure);
                 return;
@@ -178,6 +182,25 @@ void EventActions::writeLog(const CEvent& event) {
         m_logFailureReporter("the log record of \"" + event.m_strTitle + "\" was not written (" +
                              written.error().message +
                              "); this is said again only after a record is written");
+}
+
+// A program being started shows its window at a time of its own, and the player has to know of it
+// before a raised window's macro gets the keys; a start is told within moments.
+void EventActions::playRaisedMacro(const CEvent& event, ShellWindow target) {
+    if (m_startsUnderWay == 0) {
+        playMacro(event, target, 0);
+        return;
+    }
+    m_raisedUntilStartsTold.push_back({event, target});
+}
+
+EventActions::StartTold::~StartTold() {
+    if (--actions.m_startsUnderWay > 0)
+        return;
+    std::vector<RaisedPlay> raised = std::move(actions.m_raisedUntilStartsTold);
+    actions.m_raisedUntilStartsTold.clear();
+    for (const RaisedPlay& play : raised)
+        actions.playMacro(play.event, play.target, 0);
 }
 
 void EventActions::playMacro(const CEvent& event, ShellWindow target, ProcessId started) {

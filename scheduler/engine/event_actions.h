@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/types.h"
 #include "platform/shell/shell.h"
+#include "scheduler/engine/event.h"
 #include "scheduler/engine/event_runner.h"
 #include "scheduler/history/run_entry.h"
 
@@ -19,7 +20,6 @@
 namespace tarv {
 
 class CBaseData;
-class CEvent;
 class RunReports;
 
 inline constexpr std::string_view kSpecialRestartWindows = ":Restart Windows";
@@ -104,6 +104,19 @@ class EventActions final : public EventRunner {
     const std::vector<TopLevelWindow>& windows();
     void writeLog(const CEvent& event);
     void playMacro(const CEvent& event, ShellWindow target, ProcessId started);
+    void playRaisedMacro(const CEvent& event, ShellWindow target);
+    // Ends a start under way when its result has been dealt with.
+    struct StartTold {
+        EventActions& actions;
+        explicit StartTold(EventActions& a) : actions(a) {}
+        ~StartTold();
+        StartTold(const StartTold&) = delete;
+        StartTold& operator=(const StartTold&) = delete;
+    };
+    struct RaisedPlay {
+        CEvent event;
+        ShellWindow target = 0;
+    };
     HistoryEntry entryFor(const CEvent& event);
     std::int64_t report(HistoryEntry& entry, RunOutcome outcome, std::string error = {});
     void startFollowed(const CEvent& event, HistoryEntry entry);
@@ -121,6 +134,8 @@ class EventActions final : public EventRunner {
     bool m_logFailing = false;
     bool m_inRuns = false;
     std::optional<std::vector<TopLevelWindow>> m_windows;
+    int m_startsUnderWay = 0;
+    std::vector<RaisedPlay> m_raisedUntilStartsTold;
 };
 
 } // namespace tarv

@@ -16,6 +16,25 @@ std::uint32_t FakeShell::startCommand(const std::string& commandLine, const std:
     return m_startResult;
 }
 
+void FakeShell::startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
+                                         Started done) {
+    if (!m_holdStartReports) {
+        Shell::startCommandInBackground(commandLine, workingDirectory, std::move(done));
+        return;
+    }
+    ProcessId started = 0;
+    const std::uint32_t result = startCommand(commandLine, workingDirectory, &started);
+    m_heldStartReports.push_back([done = std::move(done), result, started] { done(result, started); });
+}
+
+std::size_t FakeShell::reportHeldStarts() {
+    std::vector<std::function<void()>> reports = std::move(m_heldStartReports);
+    m_heldStartReports.clear();
+    for (const auto& report : reports)
+        report();
+    return reports.size();
+}
+
 void FakeShell::startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) {
     StartReport report;
     report.result = startCommand(request.commandLine, request.workingDirectory, &report.started);

@@ -26,6 +26,9 @@ class FakeShell final : public Shell {
 
     std::uint32_t startCommand(const std::string& commandLine, const std::string& workingDirectory,
                                ProcessId* started = nullptr) override;
+    // Reports at once unless told to hold the reports back.
+    void startCommandInBackground(const std::string& commandLine, const std::string& workingDirectory,
+                                  Started done) override;
     // Reports at once, as startCommand's result says; the program runs until endProgram.
     void startFollowed(const FollowedStart& request, StartReported started, ProgramEnded ended) override;
     std::vector<TopLevelWindow> topLevelWindows() override;
@@ -45,6 +48,11 @@ class FakeShell final : public Shell {
     void setStartResult(std::uint32_t result) { m_startResult = result; }
     // Why a failed followed start failed; "No such file or directory" unless set.
     void setStartFailure(std::string failure) { m_startFailure = std::move(failure); }
+    // Background starts are made at once and told only by reportHeldStarts, as a start off the
+    // loop's thread is told a moment later.
+    void holdStartReports(bool hold) { m_holdStartReports = hold; }
+    // Tells the held starts, in the order made; returns how many.
+    std::size_t reportHeldStarts();
     // Ends a followed program; false when no such program is followed.
     bool endProgram(ProcessId process, const ProgramEnd& end);
     // Output directories of the followed starts, in order.
@@ -73,6 +81,8 @@ class FakeShell final : public Shell {
     std::uint32_t m_startResult = kStartSucceeded;
     std::string m_startFailure = "No such file or directory";
     std::map<ProcessId, ProgramEnded> m_followed;
+    bool m_holdStartReports = false;
+    std::vector<std::function<void()>> m_heldStartReports;
     std::vector<std::string> m_outputDirectories;
     ProcessId m_lastStarted = 0;
     std::vector<Start> m_starts;

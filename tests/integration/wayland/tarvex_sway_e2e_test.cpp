@@ -106,9 +106,8 @@ TEST_F(TarvexOnSway, EventMacrosAndPlayTypeIntoNativeWindows) {
     writeFiles(data, client);
     FREEMACROS(client);
 
-    // Both events are due in one minute. B's macro plays once B has been brought forward, after
-    // the run's records are written; a window of A shown meanwhile would take the focus from it.
-    setenv("TARVEX_TEST_CLIENT_SHOW_AFTER_MS", "1500", 1);
+    // Both events are due in one minute: A's window appears about when B has been brought
+    // forward, and takes the focus; each macro still types into its own program.
     setenv("QT_QPA_PLATFORM", "wayland", 1);
     const pid_t tarvex = sway.startClient(TARVEX_PROGRAM);
     ASSERT_GT(tarvex, 0);
@@ -123,7 +122,8 @@ TEST_F(TarvexOnSway, EventMacrosAndPlayTypeIntoNativeWindows) {
     EXPECT_EQ(textTyped(logOther.string()), "") << "nothing went to the window that had the focus";
 
     // Play from the macro manager: it and the form step aside, and the macro types into the
-    // window the focus goes back to.
+    // window the focus goes back to, A's.
+    ASSERT_NE(sway.message("'[app_id=\"client-a\"] focus'"), "");
     ASSERT_NE(sway.message("'[app_id=\"tarvex\"] focus'"), "");
     ASSERT_TRUE(waitFor([&] { return sway.focusedAppId() == "tarvex"; }));
     // The manager opens for an event: a title and a command first (the title box has the focus).

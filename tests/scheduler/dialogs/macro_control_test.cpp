@@ -47,6 +47,21 @@ class MacroControlTest : public ::testing::Test {
         request.macroName = "Fill";
         return request;
     }
+    EventMacroPlay raisedRequest(ShellWindow window, std::uint16_t macro) {
+        EventMacroPlay request = startedRequest(0, macro);
+        request.targetWindow = window;
+        request.eventTitle = "Raised";
+        request.macroName = "Type";
+        return request;
+    }
+    // The window active at each play request: the one the keys go to.
+    std::vector<ShellWindow> activeAtPlays;
+    void watchPlays() {
+        library.onCall = [this](const FakeMacroLibrary::Call& call) {
+            if (call.command == REC_PLAY)
+                activeAtPlays.push_back(shell.activeWindow());
+        };
+    }
     std::vector<std::uint16_t> playedMacros() const {
         std::vector<std::uint16_t> played;
         for (const auto& call : library.calls)
@@ -195,12 +210,106 @@ TEST_F(MacroControlTest, PlayByNameTakesExactNamesIntoTheActiveWindow) {
 }
 
 TEST_F(MacroControlTest, AProgramBroughtForwardGetsItsMacroAtOnce) {
+    watchPlays();
     EventMacroPlay request = startedRequest(0, 8);
     request.targetWindow = 302;
     control.playEventMacro(request);
     EXPECT_EQ(playedMacros(), std::vector<std::uint16_t>{8});
     EXPECT_EQ(library.calls[0].request.offsetX, 50);
+    EXPECT_EQ(shell.broughtForward(), std::vector<ShellWindow>{302})
+        << "another window took the focus since it was raised: raised again";
+    EXPECT_EQ(activeAtPlays, std::vector<ShellWindow>{302});
     EXPECT_EQ(control.waitingPlays(), 0u);
+    EXPECT_EQ(loop.activeTimers(), 0u);
+}
+
+TEST_F(MacroControlTest, AWindowThatAppearsMeanwhileGetsOnlyItsOwnMacro) {
+    // Two events of one minute: one started a program, the other raised 302. The started
+    // program's window shows after the raise and takes the focus.
+    watchPlays();
+    ProcessId started = 0;
+    ASSERT_TRUE(startSucceeded(shell.startCommand("xlogo", "", &started)));
+    control.playEventMacro(startedRequest(started, 9));
+    shell.setActiveWindow(302);
+    control.playEventMacro(raisedRequest(302, 8));
+    loop.advance(3000);
+    EXPECT_TRUE(library.calls.empty()) << "a window is still to come, which would take the keys";
+
+    shell.addWindow({303, "/usr/bin/xlogo", {5, 7}, false, started});
+    shell.setActiveWindow(303);
+    loop.advance(kStartedWindowPollMs);
+    EXPECT_EQ(playedMacros(), std::vector<std::uint16_t>{9});
+    loop.advance(5 * kStartedWindowPollMs);
+    EXPECT_EQ(playedMacros(), std::vector<std::uint16_t>{9}) << "nothing into a playback";
+
+    setMacroPlaying(false);
+    loop.advance(kStartedWindowPollMs);
+    EXPECT_EQ(playedMacros(), (std::vector<std::uint16_t>{9, 8}));
+    EXPECT_EQ(activeAtPlays, (std::vector<ShellWindow>{303, 302}));
+    EXPECT_EQ(library.calls[1].request.offsetX, 50) << "the raised window's own origin";
+    EXPECT_EQ(shell.broughtForward(), std::vector<ShellWindow>{302});
+    EXPECT_TRUE(diagnostics.empty());
+    EXPECT_EQ(loop.activeTimers(), 0u);
+}
+
+TEST_F(MacroControlTest, TimeHeldForAnotherWindowDoesNotCount) {
+    ProcessId started = 0;
+    ASSERT_TRUE(startSucceeded(shell.startCommand("xlogo", "", &started)));
+    control.playEventMacro(startedRequest(started, 9));
+    control.playEventMacro(raisedRequest(302, 8));
+    loop.advance(kStartedWindowWaitMs);
+    EXPECT_EQ(diagnostics, (std::vector<std::string>{"event \"Morning\": no window of the program it started "
+                                                     "appeared within 30 seconds; its macro \"Fill\" was "
+                                                     "not played"}));
+    EXPECT_EQ(playedMacros(), std::vector<std::uint16_t>{8}) << "the raised window's macro was only held";
+    EXPECT_EQ(control.waitingPlays(), 0u);
+}
+
+TEST_F(MacroControlTest, ARaisedWindowsMacroWaitsForAPlaybackRatherThanBeingRefused) {
+    setMacroPlaying(true);
+    control.playEventMacro(raisedRequest(302, 8));
+    loop.advance(2 * kStartedWindowWaitMs);
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_TRUE(diagnostics.empty());
+    setMacroPlaying(false);
+    loop.advance(kStartedWindowPollMs);
+    EXPECT_EQ(playedMacros(), std::vector<std::uint16_t>{8});
+}
+
+TEST_F(MacroControlTest, ARaisedWindowThatDoesNotKeepTheFocusGetsNoKeys) {
+    // The window manager hands the focus back to 301 at every request.
+    shell.setObserver([&](const std::string& call) {
+        if (call.rfind("forward", 0) == 0)
+            shell.setActiveWindow(301);
+    });
+    control.playEventMacro(raisedRequest(302, 8));
+    loop.advance(10000);
+    EXPECT_EQ(shell.broughtForward().size(), 1u) << "a refusal is not asked again and again";
+    shell.setActiveWindow(309);
+    loop.advance(kStartedWindowPollMs);
+    EXPECT_EQ(shell.broughtForward().size(), 2u) << "another window took the focus since: asked again";
+    loop.advance(kStartedWindowWaitMs);
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_EQ(diagnostics,
+              (std::vector<std::string>{"event \"Raised\": the window brought forward did not keep "
+                                        "the focus within 30 seconds; its macro \"Type\" was not "
+                                        "played"}));
+    EXPECT_EQ(loop.activeTimers(), 0u);
+}
+
+TEST_F(MacroControlTest, WhereNoWindowIsKnownActiveMacrosPlayAtOnceSaidOnce) {
+    shell.setActiveWindow(0);
+    control.playEventMacro(raisedRequest(0, 8));
+    control.playEventMacro(raisedRequest(0, 7));
+    EXPECT_EQ(playedMacros(), std::vector<std::uint16_t>{8});
+    setMacroPlaying(false);
+    loop.advance(kStartedWindowPollMs);
+    EXPECT_EQ(playedMacros(), (std::vector<std::uint16_t>{8, 7})) << "the second waited for the first";
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0],
+              "event \"Raised\": this desktop does not say which window is active, so macros of "
+              "events play into whichever has the focus");
+    EXPECT_TRUE(shell.broughtForward().empty());
 }
 
 TEST_F(MacroControlTest, AnEventMacroTheRecorderRefusesIsLogged) {

@@ -215,6 +215,34 @@ TEST_F(EventActionsTest, AStartedProgramGetsItsMacroBeforeTheLogRecord) {
     EXPECT_EQ(m_player.plays[0].macro, 9);
 }
 
+TEST_F(EventActionsTest, ARaisedWindowsMacroWaitsUntilTheStartsOfItsDueCheckAreTold) {
+    // Until its start is told, the player cannot know that a window is coming which will take
+    // the focus from the raised one.
+    addMacro("Type", 9);
+    m_shell.holdStartReports(true);
+    m_actions.beginRuns();
+    CEvent started = event("xlogo", "Type");
+    CEvent failed = event("no-such-program", "Type");
+    CEvent raised = event("NOTEPAD", "Type");
+    m_actions.runEvent(started);
+    m_shell.setStartResult(kStartFileNotFound);
+    m_actions.runEvent(failed);
+    m_actions.runEvent(raised);
+    m_actions.endRuns();
+    EXPECT_EQ(m_shell.broughtForward(), std::vector<ShellWindow>{102});
+    EXPECT_TRUE(m_player.plays.empty()) << "both starts are still under way";
+
+    ASSERT_EQ(m_shell.reportHeldStarts(), 2u);
+    ASSERT_EQ(m_player.plays.size(), 2u);
+    EXPECT_NE(m_player.plays[0].startedProcess, 0) << "the started program's first";
+    EXPECT_EQ(m_player.plays[1].targetWindow, 102u) << "then the raised window's, once no start is untold";
+
+    m_shell.setStartResult(kStartSucceeded);
+    CEvent alone = event("NOTEPAD", "Type");
+    m_actions.runEvent(alone);
+    EXPECT_EQ(m_player.plays.size(), 3u) << "no start under way: at once";
+}
+
 TEST_F(EventActionsTest, AFailedStartIsNeitherLoggedNorPlayed) {
     addMacro("Type", 9);
     m_shell.setStartResult(kStartFileNotFound);
