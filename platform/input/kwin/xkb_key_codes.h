@@ -4,6 +4,7 @@
 
 #include "platform/input/kwin/fake_input_translation.h"
 #include "platform/input/xkb/keymap_lookup.h"
+#include "platform/input/xkb/modifier_keys.h"
 
 #include <memory>
 
@@ -19,12 +20,9 @@ class XkbKeyCodes final : public KeyCodes {
     void sent(std::uint32_t keycode, bool pressed) override;
 
   private:
-    // The first key that sets the modifier alone (Shift_L for Shift); 0 when none does.
-    std::uint32_t keyOfModifier(xkb::ModifierMask modifier) const;
-    xkb::ModifierMask modifiersOfKey(std::uint32_t keycode) const;
-
     std::unique_ptr<xkb::Keymap> m_keymap;
     std::unique_ptr<xkb::KeyboardState> m_state;
+    std::unique_ptr<xkb::ModifierKeyFinder> m_modifierKeys;
     std::vector<std::uint32_t> m_held;
 };
 

@@ -4,8 +4,7 @@
 #include "platform/input/portal/restore_token.h"
 #include "platform/input/portal/seat_keymap.h"
 #include "platform/input/x11/key_table.h"
-
-#include <xkbcommon/xkbcommon.h>
+#include "platform/input/xkb/modifier_keys.h"
 
 #include <array>
 #include <cstdio>
@@ -15,12 +14,10 @@ namespace tarv::portal {
 
 namespace {
 
-// evdev's BTN_LEFT, BTN_RIGHT and BTN_MIDDLE, and the keys that make Shift and AltGr.
+// evdev's BTN_LEFT, BTN_RIGHT and BTN_MIDDLE.
 constexpr int kLeftButton = 0x110;
 constexpr int kRightButton = 0x111;
 constexpr int kMiddleButton = 0x112;
-constexpr std::uint32_t kLeftShiftKey = 42;
-constexpr std::uint32_t kRightAltKey = 100;
 // Without a stream the portal moves the pointer only relatively: a move this far up and left
 // puts it in the corner of the desktop, the known place relative moves then count from.
 constexpr double kToTheCorner = -100000.0;
@@ -30,8 +27,10 @@ class PortalInjector final : public InputInjector {
   public:
     PortalInjector(std::unique_ptr<RemoteDesktop> portal, PortalSettings settings)
         : m_portal(std::move(portal)), m_settings(std::move(settings)) {
-        if (m_settings.keymap)
+        if (m_settings.keymap) {
             m_keyboard = std::make_unique<xkb::KeyboardState>(*m_settings.keymap);
+            m_modifierKeys = std::make_unique<xkb::ModifierKeyFinder>(*m_settings.keymap);
+        }
     }
 
     void inject(const EventMsg& event) override {
@@ -134,52 +133,18 @@ class PortalInjector final : public InputInjector {
         return true;
     }
 
-    std::uint32_t firstKeysymOf(std::uint32_t keycode) const {
-        const xkb_keysym_t* syms = nullptr;
-        xkb_state* state = m_keyboard->state();
-        const xkb_layout_index_t layout = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
-        int count =
-            xkb_keymap_key_get_syms_by_level(m_settings.keymap->keymap(), keycode + 8, layout, 0, &syms);
-        return count > 0 ? syms[0] : 0;
-    }
-
     // Presses the key with the modifiers the keymap wants for it: the Shift or AltGr the key's
     // level needs goes down around it, and a played one it must not have goes up around it.
     void pressWithModifiers(std::uint32_t keycode, xkb::ModifierMask wanted) {
-        struct Modifier {
-            xkb::ModifierMask mask;
-            std::uint32_t key;
-            std::uint32_t keysymLeft;
-            std::uint32_t keysymRight;
-        };
-        const Modifier modifiers[] = {
-            {m_settings.keymap->shiftMask(), kLeftShiftKey, XKB_KEY_Shift_L, XKB_KEY_Shift_R},
-            {m_settings.keymap->levelThreeMask(), kRightAltKey, XKB_KEY_ISO_Level3_Shift,
-             XKB_KEY_ISO_Level3_Shift},
-        };
-        const xkb::ModifierMask held = m_keyboard->serialized().depressed | m_keyboard->serialized().latched;
-        std::vector<std::uint32_t> pressedAround;
-        std::vector<std::uint32_t> releasedAround;
-        for (const Modifier& modifier : modifiers) {
-            if (modifier.mask == 0)
-                continue;
-            if ((wanted & modifier.mask) && !(held & modifier.mask)) {
-                sendKeycode(modifier.key, true);
-                pressedAround.push_back(modifier.key);
-            } else if (!(wanted & modifier.mask) && (held & modifier.mask)) {
-                for (std::uint32_t down : m_downKeycodes) {
-                    const std::uint32_t keysym = firstKeysymOf(down);
-                    if (keysym == modifier.keysymLeft || keysym == modifier.keysymRight)
-                        releasedAround.push_back(down);
-                }
-                for (std::uint32_t key : releasedAround)
-                    sendKeycode(key, false);
-            }
-        }
-        sendKeycode(keycode, true);
-        for (std::uint32_t key : pressedAround)
+        const xkb::ModifierKeys around = m_modifierKeys->around(wanted, *m_keyboard, m_downKeycodes);
+        for (std::uint32_t key : around.release)
             sendKeycode(key, false);
-        for (std::uint32_t key : releasedAround)
+        for (std::uint32_t key : around.press)
+            sendKeycode(key, true);
+        sendKeycode(keycode, true);
+        for (std::uint32_t key : around.press)
+            sendKeycode(key, false);
+        for (std::uint32_t key : around.release)
             sendKeycode(key, true);
     }
 
@@ -276,6 +241,7 @@ class PortalInjector final : public InputInjector {
     std::unique_ptr<RemoteDesktop> m_portal;
     PortalSettings m_settings;
     std::unique_ptr<xkb::KeyboardState> m_keyboard;
+    std::unique_ptr<xkb::ModifierKeyFinder> m_modifierKeys;
     bool m_ready = false;
     bool m_refused = false;
     bool m_pointerGranted = false;
