@@ -1,7 +1,7 @@
 // The real tarvex on a native Wayland desktop (sway, with no Xwayland): events due at the next
 // minute start a native program and play its macro into it, or find the program running and
 // play into its window without a second copy; Play from the macro manager types into the
-// native window the focus goes back to.
+// native window the focus goes back to; Record says that nothing can be recorded.
 #include "platform/core/files.h"
 #include "recorder/tarvhook.h"
 #include "scheduler/engine/base_data.h"
@@ -135,6 +135,22 @@ TEST_F(TarvexOnSway, EventMacrosAndPlayTypeIntoNativeWindows) {
         << "A: " << readLog(logA) << "tarvex said: " << sway.clientOutput();
     EXPECT_EQ(textTyped(logB.string()), "Hi B");
     EXPECT_EQ(textTyped(logOther.string()), "");
+
+    // Without Xwayland nothing can be recorded: each Record says so in a box, and the manager
+    // stays, with no End Recording window, for the next Record to say it again.
+    ASSERT_TRUE(waitFor([&] { return sway.windowsNamed("Tarvex Macro Recorder") == 1; }));
+    ASSERT_NE(sway.message("'[title=\"Tarvex Macro Recorder\"] focus'"), "");
+    ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == "Tarvex Macro Recorder"; }));
+    ASSERT_TRUE(keys("-M alt m -m alt Keys"));
+    for (int record = 0; record < 2; ++record) {
+        ASSERT_TRUE(keys("-M alt r -m alt"));
+        ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == "Tarvex Plus For Windows 1.05"; }))
+            << "a box at Record " << record << "; focused: " << sway.focusedTitle();
+        ASSERT_TRUE(keys("-k Return"));
+        ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == "Tarvex Macro Recorder"; }))
+            << "focused: " << sway.focusedTitle();
+        EXPECT_EQ(sway.windowsNamed("End Recording"), 0);
+    }
 
     kill(tarvex, SIGTERM);
 }
