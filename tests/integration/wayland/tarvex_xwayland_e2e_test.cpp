@@ -1,6 +1,7 @@
 // The real tarvex on sway with its Xwayland: before the session's first Record the macro manager
 // says that only X programs are seen; keys typed into an X program are recorded through
-// Xwayland, and Play types them into it again through the compositor's virtual keyboard.
+// Xwayland, and Play types them into it again through the compositor's virtual keyboard, not
+// through Xwayland's XTEST.
 #include "platform/core/files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
@@ -8,11 +9,14 @@
 #include "tests/support/tarvex_home.h"
 #include "tests/support/wait_for.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <linux/input-event-codes.h>
+#include <map>
 
 namespace tarv::test {
 namespace {
@@ -33,6 +37,75 @@ bool keys(const std::string& arguments) {
     return run("wtype " + arguments);
 }
 
+// The key presses the X server handles, by the name of the keyboard they came from: the one
+// Xwayland feeds from the compositor's seat, or XTEST's.
+class KeySources {
+  public:
+    explicit KeySources(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
+        int event = 0, error = 0, major = 2, minor = 2;
+        if (!m_display || !XQueryExtension(m_display, "XInputExtension", &m_opcode, &event, &error) ||
+            XIQueryVersion(m_display, &major, &minor) != Success)
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+        XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+        XSync(m_display, False);
+        m_ready = true;
+    }
+    ~KeySources() {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    KeySources(const KeySources&) = delete;
+    KeySources& operator=(const KeySources&) = delete;
+
+    bool ready() const { return m_ready; }
+    const std::map<std::string, int>& presses() {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.type != GenericEvent || cookie.extension != m_opcode ||
+                !XGetEventData(m_display, &cookie))
+                continue;
+            if (cookie.evtype == XI_RawKeyPress)
+                ++m_presses[nameOf(static_cast<const XIRawEvent*>(cookie.data)->sourceid)];
+            XFreeEventData(m_display, &cookie);
+        }
+        return m_presses;
+    }
+    int total() {
+        int count = 0;
+        for (const auto& [name, presses] : presses())
+            count += presses;
+        return count;
+    }
+
+  private:
+    std::string nameOf(int device) {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(m_display, device, &count);
+        std::string name = info && count > 0 ? info->name : "device " + std::to_string(device);
+        if (info)
+            XIFreeDeviceInfo(info);
+        return name;
+    }
+
+    Display* m_display;
+    int m_opcode = 0;
+    bool m_ready = false;
+    std::map<std::string, int> m_presses;
+};
+
+std::string listed(const std::map<std::string, int>& presses) {
+    std::string text;
+    for (const auto& [name, count] : presses)
+        text += name + ": " + std::to_string(count) + "; ";
+    return text;
+}
+
 TEST(TarvexOnXwayland, RecordsAnXProgramAndPlaysIntoItThroughTheCompositor) {
     ScratchDirectory scratch;
     const fs::path base = scratch.path();
@@ -43,6 +116,8 @@ TEST(TarvexOnXwayland, RecordsAnXProgramAndPlaysIntoItThroughTheCompositor) {
     SwaySession sway(options);
     ASSERT_TRUE(sway.ready()) << sway.why();
     ASSERT_FALSE(sway.xDisplay().empty());
+    KeySources sources(sway.xDisplay());
+    ASSERT_TRUE(sources.ready());
 
     const fs::path typed = base / "typed.txt";
     sway.startClient(TARVEX_TYPING_CLIENT, {typed.string(), "Typing Client"});
@@ -77,12 +152,19 @@ TEST(TarvexOnXwayland, RecordsAnXProgramAndPlaysIntoItThroughTheCompositor) {
     ASSERT_TRUE(waitFor([&] { return sway.windowsNamed(kManager) == 1; })) << sway.clientOutput();
     EXPECT_TRUE(waitFor([&] { return sway.windowsNamed("End Recording") == 0; }));
 
+    const std::map<std::string, int> typedBy = sources.presses();
+    ASSERT_EQ(typedBy.size(), 1u) << listed(typedBy);
+    const std::string seatKeyboard = typedBy.begin()->first;
+
     // Play: the recorded keys go into the X program through the compositor's virtual keyboard.
     ASSERT_NE(sway.message("'[title=\"" + std::string(kManager) + "\"] focus'"), "");
     ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == kManager; }));
     ASSERT_TRUE(keys("-M alt p -m alt"));
     EXPECT_TRUE(waitFor([&] { return readText(typed) == "hi therehi there"; }))
         << readText(typed) << "\ntarvex said: " << sway.clientOutput();
+    EXPECT_TRUE(waitFor([&] { return sources.total() >= 2 * 8 + 2; }));
+    EXPECT_EQ(sources.presses(), (std::map<std::string, int>{{seatKeyboard, sources.total()}}))
+        << "all through the seat: " << listed(sources.presses());
     ASSERT_TRUE(waitFor([&] { return sway.windowsNamed(kManager) == 1; })) << "the manager comes back";
 
     // The second Record of the session opens End Recording at once: no box waits for an answer.
