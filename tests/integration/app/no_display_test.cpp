@@ -7,6 +7,7 @@
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
+#include "tests/support/coming_minute.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
@@ -49,14 +50,14 @@ class NoDisplay : public ::testing::Test {
         data.addMacro(std::move(macro));
     }
 
-    // Due at the next minute.
+    // Due at the next minute a start can surely reach.
     void addEvent(CBaseData& data, const std::string& title, const std::string& command,
                   const std::string& macroName) {
         auto event = std::make_unique<CEvent>();
         event->m_strTitle = title;
         event->m_strCommand = command;
         event->m_strMacro = macroName;
-        event->m_time.SetFromTime(std::time(nullptr) + 60);
+        event->m_time.SetFromTime(comingMinuteAfterStart());
         data.addEvent(std::move(event));
     }
 
