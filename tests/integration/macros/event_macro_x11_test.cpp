@@ -1,8 +1,9 @@
 // Macros played by the scheduler on a throwaway display under each window manager, with the real
 // shell, input and recorder. An event's macro waits for the window of the program the event
 // starts, however late that shows within the wait, and plays into it; a program that shows no
-// window in time gets nothing, and the wait says so on the diagnostic log. Play from the macro
-// manager, whose windows have just hidden, takes the window the focus goes to next.
+// window in time gets nothing, and the wait says so on the diagnostic log. A window that shows
+// while a raised program's macro is due takes none of its keys. Play from the macro manager,
+// whose windows have just hidden, takes the window the focus goes to next.
 #include "platform/core/poll_event_loop.h"
 #include "platform/core/window_messages.h"
 #include "platform/input/x11/x11_input_port.h"
@@ -216,6 +217,48 @@ TEST_P(MacroPlayOnX11, AnEventsMacroWaitsForTheStartedProgramsWindowOrGivesUpWit
     }));
     EXPECT_EQ(m_control->waitingPlays(), 0u);
     EXPECT_EQ(m_library.plays, 0);
+}
+
+// Two events of one minute: one starts a program, the other brings a running one forward. The
+// started program's window shows about when the raised one has the focus, and takes it; each
+// macro still types into its own program, and nothing into the window active before.
+TEST_P(MacroPlayOnX11, AWindowShownMeanwhileTakesNoKeysOfTheRaisedProgram) {
+    EventActions actions(m_data, m_clock, *m_shell, *m_control);
+    actions.setLogPath((m_base / "tarvex.log").string());
+    actions.setNotifyWindow(m_notifyWindow);
+    // A program file of its own, so that only the raising event names it.
+    const fs::path raisedProgram = m_base / "raised-client";
+    fs::copy_file(kTypingClient, raisedProgram);
+    const fs::path raisedFile = m_base / "raised.txt";
+    const pid_t raisedProcess =
+        m_session.startClient(raisedProgram.string(), {raisedFile.string(), "Raised"});
+    ASSERT_TRUE(waitFor([&] { return windowOfProcess(raisedProcess) != 0; }));
+    const fs::path bystanderFile = m_base / "bystander.txt";
+    const ShellWindow bystander = startTypingClient(bystanderFile, "Bystander");
+    ASSERT_TRUE(activate(*m_shell, m_loop, bystander) == true);
+
+    const fs::path startedFile = m_base / "started.txt";
+    CEvent start;
+    start.m_strTitle = "Start";
+    start.m_strCommand = kTypingClient + " '" + startedFile.string() + "' Started 100";
+    start.m_strMacro = "Hello";
+    CEvent raise;
+    raise.m_strTitle = "Raise";
+    raise.m_strCommand = raisedProgram.string();
+    raise.m_strMacro = "Hello";
+    actions.beginRuns();
+    actions.runEvent(start);
+    actions.runEvent(raise);
+    actions.endRuns();
+
+    EXPECT_TRUE(stepUntil([&] {
+        return readText(startedFile) == "hello" && readText(raisedFile) == "hello";
+    })) << "started: "
+        << readText(startedFile) << ", raised: " << readText(raisedFile);
+    EXPECT_TRUE(stepUntil([] { return !IsMacroPlaying(); }));
+    EXPECT_EQ(m_library.plays, 2);
+    EXPECT_EQ(readText(bystanderFile), "");
+    EXPECT_TRUE(m_diagnostics.empty());
 }
 
 // The scheduler's window is active until the window manager has dealt with its hiding; the
