@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
+#include <linux/input-event-codes.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -111,26 +114,86 @@ bool KWinSession::start(const KWinSessionOptions& options) {
     setenv("WAYLAND_DISPLAY", kSocket, 1);
 
     int plugged[2];
+    int keysTo[2];
     if (pipe2(plugged, O_CLOEXEC) != 0)
         return false;
-    pid_t keyboard = spawn({TARVEX_KWIN_KEYBOARD}, {}, plugged[1]);
+    if (pipe2(keysTo, O_CLOEXEC) != 0) {
+        close(plugged[0]);
+        close(plugged[1]);
+        return false;
+    }
+    m_keyboardSaid = plugged[0];
+    m_keysTo = keysTo[1];
+    const pid_t keyboard = spawn({TARVEX_KWIN_KEYBOARD}, {}, plugged[1], keysTo[0]);
     close(plugged[1]);
-    std::string said;
-    const bool up = keyboard > 0 && waitUntil([&] { return said.find('\n') != std::string::npos; },
-                                              [&] {
-                                                  pollfd readable{plugged[0], POLLIN, 0};
-                                                  if (poll(&readable, 1, 100) <= 0)
-                                                      return;
-                                                  char buffer[64];
-                                                  ssize_t n = read(plugged[0], buffer, sizeof buffer);
-                                                  if (n <= 0) {
-                                                      said += "gone\n";
-                                                      return;
-                                                  }
-                                                  said.append(buffer, static_cast<std::size_t>(n));
-                                              });
-    close(plugged[0]);
-    return up && said == "plugged\n";
+    close(keysTo[0]);
+    return keyboard > 0 && keyboardSays() == "plugged";
+}
+
+// The keyboard's next line, or what became of it.
+std::string KWinSession::keyboardSays() {
+    std::size_t end = std::string::npos;
+    const bool heard = waitUntil([&] { return (end = m_heard.find('\n')) != std::string::npos; },
+                                 [&] {
+                                     pollfd readable{m_keyboardSaid, POLLIN, 0};
+                                     if (poll(&readable, 1, 100) <= 0)
+                                         return;
+                                     char buffer[64];
+                                     ssize_t n = read(m_keyboardSaid, buffer, sizeof buffer);
+                                     m_heard += n > 0 ? std::string(buffer, static_cast<std::size_t>(n))
+                                                      : std::string("gone\n");
+                                 });
+    if (!heard)
+        return "silent";
+    std::string line = m_heard.substr(0, end);
+    m_heard.erase(0, end + 1);
+    return line;
+}
+
+bool KWinSession::keys(const std::vector<std::pair<std::uint32_t, bool>>& keys) {
+    if (m_keysTo < 0)
+        return false;
+    std::string line;
+    for (const auto& [code, down] : keys)
+        line += std::to_string(code) + (down ? ":1 " : ":0 ");
+    line += "\n";
+    if (write(m_keysTo, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        return false;
+    return keyboardSays() == "typed";
+}
+
+bool KWinSession::press(std::initializer_list<std::uint32_t> chord) {
+    std::vector<std::pair<std::uint32_t, bool>> sent;
+    for (std::uint32_t code : chord)
+        sent.emplace_back(code, true);
+    for (auto it = std::rbegin(chord); it != std::rend(chord); ++it)
+        sent.emplace_back(*it, false);
+    return keys(sent);
+}
+
+bool KWinSession::type(const std::string& text) {
+    // The keys of the US layout's rows, in evdev's order.
+    static const std::pair<const char*, std::uint32_t> kRows[] = {
+        {"1234567890", KEY_1}, {"qwertyuiop", KEY_Q}, {"asdfghjkl", KEY_A}, {"zxcvbnm", KEY_Z}};
+    std::vector<std::pair<std::uint32_t, bool>> sent;
+    for (char c : text) {
+        const bool shifted = c >= 'A' && c <= 'Z';
+        const char plain = shifted ? static_cast<char>(c - 'A' + 'a') : c;
+        std::uint32_t code = plain == ' ' ? KEY_SPACE : 0;
+        for (const auto& [row, first] : kRows) {
+            if (const char* at = std::strchr(row, plain); at && plain)
+                code = first + static_cast<std::uint32_t>(at - row);
+        }
+        if (code == 0)
+            return false;
+        if (shifted)
+            sent.emplace_back(KEY_LEFTSHIFT, true);
+        sent.emplace_back(code, true);
+        sent.emplace_back(code, false);
+        if (shifted)
+            sent.emplace_back(KEY_LEFTSHIFT, false);
+    }
+    return keys(sent);
 }
 
 std::string KWinSession::log() const {
@@ -139,6 +202,12 @@ std::string KWinSession::log() const {
 }
 
 void KWinSession::stop() {
+    for (int* fd : {&m_keysTo, &m_keyboardSaid}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+    m_heard.clear();
     // Clients first, then whatever detached starts left us, KWin and the bus last.
     std::vector<pid_t> started(m_started.rbegin(), m_started.rend());
     std::vector<pid_t> others;
@@ -160,13 +229,16 @@ void KWinSession::stop() {
     }
 }
 
-pid_t KWinSession::spawn(const std::vector<std::string>& arguments, const std::string& output, int outputFd) {
+pid_t KWinSession::spawn(const std::vector<std::string>& arguments, const std::string& output, int outputFd,
+                         int inputFd) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
     if (outputFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     } else if (!output.empty()) {

@@ -4,8 +4,11 @@
 // Everything it started, and every program those left behind, ends with it.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace tarv::test {
@@ -38,11 +41,24 @@ class KWinSession {
     // left to us by a detached start).
     std::vector<pid_t> processesOf(const std::string& program) const;
 
+    // Keys from the session's keyboard, as a user types them into the window with the focus;
+    // true once KWin has taken them. Text in the US layout: letters, digits and spaces.
+    bool type(const std::string& text);
+    // A chord of evdev codes (linux/input-event-codes.h): pressed in order, released backwards.
+    bool press(std::initializer_list<std::uint32_t> chord);
+
   private:
-    pid_t spawn(const std::vector<std::string>& arguments, const std::string& output, int outputFd = -1);
+    pid_t spawn(const std::vector<std::string>& arguments, const std::string& output, int outputFd = -1,
+                int inputFd = -1);
     bool start(const KWinSessionOptions& options);
+    bool keys(const std::vector<std::pair<std::uint32_t, bool>>& keys);
+    std::string keyboardSays();
 
     bool m_ready = false;
+    // The keyboard's standard input and output.
+    int m_keysTo = -1;
+    int m_keyboardSaid = -1;
+    std::string m_heard;
     std::string m_home;
     std::vector<pid_t> m_started;
 };

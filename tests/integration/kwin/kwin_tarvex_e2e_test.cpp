@@ -2,7 +2,9 @@
 // whose macro types into a native program (weston-terminal, whose shell writes what it is
 // typed into a file). When the program is not running the event starts it and the macro types
 // into the new window; when it is running, its window is brought forward over the form instead
-// of a second start, and the macro types there.
+// of a second start, and the macro types there. Play from the macro manager, opened with the
+// keys a user types, types into the window the focus goes back to once the manager and the form
+// have stepped aside.
 #include "platform/core/files.h"
 #include "platform/core/poll_event_loop.h"
 #include "platform/shell/kwin/kwin_shell.h"
@@ -21,6 +23,8 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <linux/input-event-codes.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +34,32 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTerminal = "/usr/bin/weston-terminal";
+
+// What the logging client's log says: the text its key presses typed, and where in its window
+// the left button went down ("x y").
+std::string typedInto(const std::string& log) {
+    std::string text;
+    std::istringstream lines(readText(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string word, key, state, time, received;
+        if (fields >> word >> key >> state >> time >> received && word == "key" && state == "down" &&
+            line.size() > static_cast<std::size_t>(fields.tellg()))
+            text += line.substr(static_cast<std::size_t>(fields.tellg()) + 1);
+    }
+    return text;
+}
+std::string leftPressAt(const std::string& log) {
+    std::istringstream lines(readText(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string word, button, state, time, x, y;
+        if (fields >> word >> button >> state >> time >> x >> y && word == "button" && button == "272" &&
+            state == "down")
+            return x + " " + y;
+    }
+    return "";
+}
 
 class TarvexOnKWin : public ::testing::Test {
   protected:
@@ -54,12 +84,16 @@ class TarvexOnKWin : public ::testing::Test {
         m_session.reset();
     }
 
-    // An event due at the next minute runs the command and plays the macro that types text.
-    void writeEvent(const std::string& command, const std::string& text) {
+    // An event due at the next minute runs the command and plays the macro that does what first
+    // says, then types text and Enter.
+    void writeEvent(const std::string& command, const std::string& text, const std::string& first = "") {
         const std::uint16_t client = RECORDERLOGON(16, 0, 0);
         ASSERT_NE(client, 0);
+        // No pauses between the records: the macro has played as its Enter arrives, so the test's
+        // next steps never meet it still playing.
+        SETMACROTIMING(0);
         CBaseData data;
-        std::string macroText = text + "_enter";
+        std::string macroText = first + text + "_enter";
         std::uint16_t ids[2] = {client, 0};
         std::uint16_t range[2] = {};
         ASSERT_EQ(TEXTTOMACRO(macroText.data(), ids, range, 0, 0), TTM_OK);
@@ -98,20 +132,33 @@ class TarvexOnKWin : public ::testing::Test {
     }
 
     std::string said() const { return readText(m_base / "stderr"); }
-    // The process whose window KWin has active; 0 when none.
-    ProcessId activeProcess() {
+    // KWin's windows as tarvex's shell sees them; nullptr when KWin cannot be asked.
+    Shell* shell() {
         if (!m_shell) {
             Result<std::unique_ptr<Shell>> opened = kwin::openKWinShell(m_loop, nullptr);
             if (!opened)
-                return 0;
+                return nullptr;
             m_shell = std::move(*opened);
         }
-        const ShellWindow active = m_shell->activeWindow();
-        for (const TopLevelWindow& window : m_shell->topLevelWindows()) {
-            if (window.window == active)
-                return window.processId;
+        return m_shell.get();
+    }
+    // The window KWin has active and its process; 0 and 0 when none.
+    TopLevelWindow active() {
+        if (!shell())
+            return {};
+        const ShellWindow window = m_shell->activeWindow();
+        for (const TopLevelWindow& listed : m_shell->topLevelWindows()) {
+            if (listed.window == window)
+                return listed;
         }
-        return 0;
+        return {};
+    }
+    ProcessId activeProcess() { return active().processId; }
+    std::size_t windowsOf(pid_t process) {
+        std::size_t count = 0;
+        for (const TopLevelWindow& window : shell()->topLevelWindows())
+            count += window.processId == process ? 1 : 0;
+        return count;
     }
     std::string typed() const { return readText(m_typed); }
 
@@ -137,7 +184,8 @@ TEST_F(TarvexOnKWin, AnEventStartsANativeProgramAndItsMacroTypesIntoIt) {
 TEST_F(TarvexOnKWin, ARunningProgramIsBroughtForwardAndTypedIntoNotStartedAgain) {
     const pid_t terminal = m_session->startClient(kTerminal);
     ASSERT_TRUE(waitFor([&] { return activeProcess() == terminal; }));
-    writeEvent("weston-terminal", "running1");
+    // The click is for the manager's play below; into the terminal it only sets the cursor.
+    writeEvent("weston-terminal", "running1", "_mouseMove 40 30_LbuttonDown 40 30_LbuttonUp 40 30 ");
     startTarvex();
     ASSERT_TRUE(waitFor([&] { return activeProcess() == m_tarvex; }, std::chrono::seconds(20)))
         << "the form comes up over the terminal\n"
@@ -147,6 +195,43 @@ TEST_F(TarvexOnKWin, ARunningProgramIsBroughtForwardAndTypedIntoNotStartedAgain)
         << said();
     EXPECT_EQ(activeProcess(), terminal) << "the terminal was brought forward";
     EXPECT_EQ(m_session->processesOf(kTerminal), std::vector<pid_t>{terminal}) << "no second copy";
+
+    // Play from the macro manager, in the same session. The user works in another program...
+    const std::string clientLog = (m_base / "client.log").string();
+    const pid_t client = m_session->startClient(TARVEX_WAYLAND_TEXT_CLIENT, {clientLog});
+    ASSERT_TRUE(waitFor([&] { return activeProcess() == client; }));
+    // ...goes back to the form...
+    ShellWindow form = 0;
+    for (const TopLevelWindow& window : shell()->topLevelWindows()) {
+        if (window.processId == m_tarvex)
+            form = window.window;
+    }
+    ASSERT_NE(form, 0u) << "the form is listed";
+    bool forward = false;
+    shell()->bringForward(form, [&](bool done) { forward = done; });
+    ASSERT_TRUE(forward && waitFor([&] { return active().window == form; }));
+    // ...opens the manager for an event, which wants a title and a command first (the title
+    // box has the focus)...
+    ASSERT_TRUE(m_session->type("Play test"));
+    ASSERT_TRUE(m_session->press({KEY_TAB}));
+    ASSERT_TRUE(m_session->type("true"));
+    ASSERT_TRUE(m_session->press({KEY_LEFTALT, KEY_M}));
+    ASSERT_TRUE(waitFor([&] {
+        const TopLevelWindow now = active();
+        return now.processId == m_tarvex && now.window != form;
+    })) << "the macro manager opens\n"
+        << said();
+    // ...and plays the first macro of the list: the manager and the form step aside, the click
+    // lands where the macro says in the window of the program the focus goes back to, and the
+    // keys go there.
+    ASSERT_TRUE(m_session->press({KEY_LEFTALT, KEY_P}));
+    EXPECT_TRUE(waitFor([&] { return typedInto(clientLog) == "running1\r"; }))
+        << readText(clientLog) << said();
+    EXPECT_EQ(leftPressAt(clientLog), "40 30") << readText(clientLog);
+    EXPECT_EQ(typed(), "running1\n") << "nothing more went to the terminal";
+    // Once the macro has played, the form and the manager come back (as new windows to KWin).
+    EXPECT_TRUE(waitFor([&] { return activeProcess() == m_tarvex && windowsOf(m_tarvex) == 2; })) << said();
+    EXPECT_EQ(m_session->processesOf(kTerminal), std::vector<pid_t>{terminal});
     EXPECT_EQ(said().find("cannot be"), std::string::npos) << said();
 }
 
