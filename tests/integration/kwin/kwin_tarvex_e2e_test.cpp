@@ -34,6 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTerminal = "/usr/bin/weston-terminal";
+// The pauses of a macro written as text where tarvex is not told otherwise.
+constexpr std::uint16_t kUsualTiming = 500;
 
 // What the logging client's log says: the text its key presses typed, and where in its window
 // the left button went down ("x y").
@@ -85,13 +87,12 @@ class TarvexOnKWin : public ::testing::Test {
     }
 
     // An event due at the next minute runs the command and plays the macro that does what first
-    // says, then types text and Enter.
-    void writeEvent(const std::string& command, const std::string& text, const std::string& first = "") {
+    // says, then types text and Enter, with pauses of timing ms between the records.
+    void writeEvent(const std::string& command, const std::string& text, std::uint16_t timing,
+                    const std::string& first = "") {
         const std::uint16_t client = RECORDERLOGON(16, 0, 0);
         ASSERT_NE(client, 0);
-        // No pauses between the records: the macro has played as its Enter arrives, so the test's
-        // next steps never meet it still playing.
-        SETMACROTIMING(0);
+        SETMACROTIMING(timing);
         CBaseData data;
         std::string macroText = first + text + "_enter";
         std::uint16_t ids[2] = {client, 0};
@@ -172,7 +173,7 @@ class TarvexOnKWin : public ::testing::Test {
 };
 
 TEST_F(TarvexOnKWin, AnEventStartsANativeProgramAndItsMacroTypesIntoIt) {
-    writeEvent("weston-terminal", "started1");
+    writeEvent("weston-terminal", "started1", kUsualTiming);
     startTarvex();
     EXPECT_TRUE(waitFor([&] { return typed() == "started1\n"; }, std::chrono::seconds(140)))
         << "typed: '" << typed() << "'\n"
@@ -181,11 +182,13 @@ TEST_F(TarvexOnKWin, AnEventStartsANativeProgramAndItsMacroTypesIntoIt) {
     EXPECT_EQ(said().find("cannot be"), std::string::npos) << said();
 }
 
-TEST_F(TarvexOnKWin, ARunningProgramIsBroughtForwardAndTypedIntoNotStartedAgain) {
+TEST_F(TarvexOnKWin, ARunningProgramIsTypedIntoNotStartedAgainThenPlayFromTheManagerTypesWhereTheFocusGoes) {
     const pid_t terminal = m_session->startClient(kTerminal);
     ASSERT_TRUE(waitFor([&] { return activeProcess() == terminal; }));
-    // The click is for the manager's play below; into the terminal it only sets the cursor.
-    writeEvent("weston-terminal", "running1", "_mouseMove 40 30_LbuttonDown 40 30_LbuttonUp 40 30 ");
+    // The click is for the manager's play below; into the terminal it only sets the cursor. No
+    // pauses: the macro has played as its Enter arrives, so the manager's play below never finds
+    // it still playing (and refused, as a play is then).
+    writeEvent("weston-terminal", "running1", 0, "_mouseMove 40 30_LbuttonDown 40 30_LbuttonUp 40 30 ");
     startTarvex();
     ASSERT_TRUE(waitFor([&] { return activeProcess() == m_tarvex; }, std::chrono::seconds(20)))
         << "the form comes up over the terminal\n"
