@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,20 +114,13 @@ bool KWinSession::start(const KWinSessionOptions& options) {
         return false;
     setenv("WAYLAND_DISPLAY", kSocket, 1);
 
-    int plugged[2];
-    int keysTo[2];
-    if (pipe2(plugged, O_CLOEXEC) != 0)
+    // One socket both ways: a keyboard that has gone is a failed send, not a SIGPIPE.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
-    if (pipe2(keysTo, O_CLOEXEC) != 0) {
-        close(plugged[0]);
-        close(plugged[1]);
-        return false;
-    }
-    m_keyboardSaid = plugged[0];
-    m_keysTo = keysTo[1];
-    const pid_t keyboard = spawn({TARVEX_KWIN_KEYBOARD}, {}, plugged[1], keysTo[0]);
-    close(plugged[1]);
-    close(keysTo[0]);
+    m_keyboard = ends[0];
+    const pid_t keyboard = spawn({TARVEX_KWIN_KEYBOARD}, {}, ends[1], ends[1]);
+    close(ends[1]);
     return keyboard > 0 && keyboardSays() == "plugged";
 }
 
@@ -135,11 +129,11 @@ std::string KWinSession::keyboardSays() {
     std::size_t end = std::string::npos;
     const bool heard = waitUntil([&] { return (end = m_heard.find('\n')) != std::string::npos; },
                                  [&] {
-                                     pollfd readable{m_keyboardSaid, POLLIN, 0};
+                                     pollfd readable{m_keyboard, POLLIN, 0};
                                      if (poll(&readable, 1, 100) <= 0)
                                          return;
                                      char buffer[64];
-                                     ssize_t n = read(m_keyboardSaid, buffer, sizeof buffer);
+                                     ssize_t n = read(m_keyboard, buffer, sizeof buffer);
                                      m_heard += n > 0 ? std::string(buffer, static_cast<std::size_t>(n))
                                                       : std::string("gone\n");
                                  });
@@ -151,13 +145,13 @@ std::string KWinSession::keyboardSays() {
 }
 
 bool KWinSession::keys(const std::vector<std::pair<std::uint32_t, bool>>& keys) {
-    if (m_keysTo < 0)
+    if (m_keyboard < 0)
         return false;
     std::string line;
     for (const auto& [code, down] : keys)
         line += std::to_string(code) + (down ? ":1 " : ":0 ");
     line += "\n";
-    if (write(m_keysTo, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (send(m_keyboard, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
         return false;
     return keyboardSays() == "typed";
 }
@@ -202,11 +196,9 @@ std::string KWinSession::log() const {
 }
 
 void KWinSession::stop() {
-    for (int* fd : {&m_keysTo, &m_keyboardSaid}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
+    if (m_keyboard >= 0)
+        close(m_keyboard);
+    m_keyboard = -1;
     m_heard.clear();
     // Clients first, then whatever detached starts left us, KWin and the bus last.
     std::vector<pid_t> started(m_started.rbegin(), m_started.rend());

@@ -56,8 +56,7 @@ class KWinSession {
 
     bool m_ready = false;
     // The keyboard's standard input and output.
-    int m_keysTo = -1;
-    int m_keyboardSaid = -1;
+    int m_keyboard = -1;
     std::string m_heard;
     std::string m_home;
     std::vector<pid_t> m_started;
