@@ -57,7 +57,9 @@ class NoDisplay : public ::testing::Test {
         event->m_strTitle = title;
         event->m_strCommand = command;
         event->m_strMacro = macroName;
-        event->m_time.SetFromTime(comingMinuteAfterStart());
+        if (m_due == 0)
+            m_due = comingMinuteAfterStart();
+        event->m_time.SetFromTime(m_due);
         data.addEvent(std::move(event));
     }
 
@@ -105,6 +107,8 @@ class NoDisplay : public ::testing::Test {
     ScratchDirectory m_scratch;
     const fs::path m_base{m_scratch.path()};
     pid_t m_tarvex = 0;
+    // One minute for all the events of a test, chosen with the first.
+    std::time_t m_due = 0;
 };
 
 TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {

@@ -13,6 +13,7 @@
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
+#include "tests/support/coming_minute.h"
 #include "tests/support/kwin_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tarvex_home.h"
@@ -106,10 +107,7 @@ class TarvexOnKWin : public ::testing::Test {
         event->m_strTitle = "Greet";
         event->m_strCommand = command;
         event->m_strMacro = "Type";
-        // The next minute, or the one after when the next begins too soon for the test to see
-        // tarvex up before it.
-        const std::time_t now = std::time(nullptr);
-        event->m_time.SetFromTime(now + (60 - now % 60 < 15 ? 120 : 60));
+        event->m_time.SetFromTime(comingMinuteAfterStart());
         data.addEvent(std::move(event));
         ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
         auto stream = writeEventStream(data);

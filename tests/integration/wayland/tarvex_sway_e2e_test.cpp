@@ -8,6 +8,7 @@
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
+#include "tests/support/coming_minute.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/sway_session.h"
@@ -59,7 +60,10 @@ class TarvexOnSway : public ::testing::Test {
         event->m_strTitle = title;
         event->m_strCommand = command;
         event->m_strMacro = macroName;
-        event->m_time.SetFromTime(std::time(nullptr) + 60);
+        // One minute for all the events of a test, chosen with the first.
+        if (m_due == 0)
+            m_due = comingMinuteAfterStart();
+        event->m_time.SetFromTime(m_due);
         data.addEvent(std::move(event));
     }
 
@@ -76,6 +80,7 @@ class TarvexOnSway : public ::testing::Test {
 
     ScratchDirectory m_scratch;
     const fs::path m_base{m_scratch.path()};
+    std::time_t m_due = 0;
 };
 
 TEST_F(TarvexOnSway, EventMacrosAndPlayTypeIntoNativeWindows) {
