@@ -8,6 +8,7 @@
 #include "scheduler/engine/event.h"
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
+#include "tests/support/coming_minute.h"
 #include "tests/support/gnome_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
@@ -70,7 +71,7 @@ class GnomeTarvex : public ::testing::Test {
         event->m_strTitle = "Native";
         event->m_strCommand = command;
         event->m_strMacro = "Greet";
-        event->m_time.SetFromTime(std::time(nullptr) + 60);
+        event->m_time.SetFromTime(comingMinuteAfterStart());
         data.addEvent(std::move(event));
         ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
         auto stream = writeEventStream(data);
