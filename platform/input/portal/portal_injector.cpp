@@ -3,11 +3,13 @@
 #include "platform/input/portal/remote_desktop.h"
 #include "platform/input/portal/restore_token.h"
 #include "platform/input/portal/seat_keymap.h"
+#include "platform/input/portal/window_focus.h"
 #include "platform/input/x11/key_table.h"
 #include "platform/input/xkb/modifier_keys.h"
 
 #include <array>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace tarv::portal {
@@ -22,6 +24,7 @@ constexpr int kMiddleButton = 0x112;
 // puts it in the corner of the desktop, the known place relative moves then count from.
 constexpr double kToTheCorner = -100000.0;
 constexpr std::chrono::milliseconds kConnectWait{5000};
+constexpr std::chrono::milliseconds kFocusLookInterval{10};
 
 class PortalInjector final : public InputInjector {
   public:
@@ -97,11 +100,14 @@ class PortalInjector final : public InputInjector {
         const bool keepsToken =
             m_portal->version() >= kFirstVersionWithRestoreToken && !m_settings.tokenPath.empty();
         const std::string token = keepsToken ? readRestoreToken(m_settings.tokenPath) : std::string();
+        const std::uint64_t target = m_settings.focusedWindow ? m_settings.focusedWindow() : 0;
         auto started = m_portal->start(token, m_settings.consentWait);
         if (!started) {
             refuse(started.error().message);
             return false;
         }
+        if (target)
+            awaitFocusBack(target);
         if (keepsToken) {
             // A token is spent by the Start it was given to: the new one replaces it, or none is left.
             if (Status kept = replaceRestoreToken(m_settings.tokenPath, started->restoreToken); !kept)
@@ -112,6 +118,23 @@ class PortalInjector final : public InputInjector {
             say("the desktop granted the keyboard only: the mouse records of macros are not played");
         m_ready = true;
         return true;
+    }
+
+    // The portal answers once the user has said yes; the desktop closes its dialog and hands the
+    // keyboard back in its own time.
+    void awaitFocusBack(std::uint64_t target) {
+        const std::int64_t looks = m_settings.focusReturnWait / kFocusLookInterval;
+        for (std::int64_t look = 0; m_settings.focusedWindow() != target; ++look) {
+            if (look >= looks) {
+                say("the keyboard did not come back from the desktop's consent dialog to the window the "
+                    "macro plays into; it plays into the window that has the keyboard now");
+                return;
+            }
+            if (m_settings.pause)
+                m_settings.pause(kFocusLookInterval);
+            else
+                std::this_thread::sleep_for(kFocusLookInterval);
+        }
     }
 
     void refuse(const std::string& why) {
@@ -270,6 +293,7 @@ Result<std::unique_ptr<InputInjector>> openDesktopPortalInjector() {
     settings.tokenPath = restoreTokenPath();
     if (auto keymap = userKeymap())
         settings.keymap = std::move(keymap.value());
+    settings.focusedWindow = windowListFocus();
     return openPortalInjector(std::move(settings));
 }
 

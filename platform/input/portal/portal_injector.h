@@ -7,6 +7,7 @@
 #include "platform/input/xkb/keymap_lookup.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,13 @@ struct PortalSettings {
     std::unique_ptr<xkb::Keymap> keymap;
     // Where the injector's diagnostic lines go (the user's terminal); standard error when empty.
     std::function<void(const std::string&)> say;
+    // The window that has the keyboard, 0 for none or unknown. Given, the playback goes on after
+    // the consent dialog only once the window that had the keyboard before it has it again, or
+    // when focusReturnWait has passed; otherwise the first keys would go to the closing dialog.
+    std::function<std::uint64_t()> focusedWindow;
+    std::chrono::milliseconds focusReturnWait{3000};
+    // Waits between two looks at the focus; the thread sleeps unless told otherwise.
+    std::function<void(std::chrono::milliseconds)> pause;
 };
 
 // The injector, or why the session bus has no RemoteDesktop portal. No session is made (and no

@@ -11,8 +11,6 @@ namespace tarv {
 
 namespace {
 
-constexpr const char* kPath = "/org/tarvex/WindowList";
-constexpr const char* kInterface = "org.tarvex.WindowList1";
 // The shell answers from its own main loop; a busy shell is not waited on for long.
 constexpr std::uint64_t kCallTimeoutUs = 2'000'000;
 
@@ -35,7 +33,8 @@ struct GnomeShell::Bus {
 
     Result<sd_bus_message*> call(const char* member, const char* types = nullptr, std::uint64_t window = 0) {
         sd_bus_message* message = nullptr;
-        int r = sd_bus_message_new_method_call(bus, &message, kWindowListBusName, kPath, kInterface, member);
+        int r = sd_bus_message_new_method_call(bus, &message, kWindowListBusName, kWindowListPath,
+                                               kWindowListInterface, member);
         if (r >= 0 && types)
             r = sd_bus_message_append(message, types, window);
         CallError error;

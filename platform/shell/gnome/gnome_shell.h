@@ -7,6 +7,7 @@
 #include "platform/core/result.h"
 #include "platform/session/session_facts.h"
 #include "platform/shell/background_starts.h"
+#include "platform/shell/gnome/window_list_bus.h"
 #include "platform/shell/shell.h"
 
 #include <memory>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace tarv {
-
-inline constexpr const char* kWindowListExtension = "window-list@tarvex.org";
-inline constexpr const char* kWindowListBusName = "org.tarvex.WindowList";
 
 class GnomeShell final : public Shell {
   public:

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -73,7 +75,8 @@ class PortalInputPortTest : public ::testing::Test {
   protected:
     // Keys go by the layout's keymap, or without one by scan code and keysym.
     std::unique_ptr<InputPortBase> open(const char* layout = nullptr,
-                                        std::chrono::milliseconds consentWait = 10s) {
+                                        std::chrono::milliseconds consentWait = 10s,
+                                        const std::function<void(portal::PortalSettings&)>& more = {}) {
         portal::PortalSettings settings;
         settings.tokenPath = tokenPath();
         settings.consentWait = consentWait;
@@ -84,6 +87,8 @@ class PortalInputPortTest : public ::testing::Test {
                 settings.keymap = std::move(keymap.value());
         }
         settings.say = [this](const std::string& line) { m_said.push_back(line); };
+        if (more)
+            more(settings);
         auto injector = portal::openPortalInjector(std::move(settings));
         EXPECT_TRUE(injector.ok()) << (injector.ok() ? "" : injector.error().message);
         if (!injector.ok())
@@ -275,6 +280,59 @@ TEST_F(PortalInputPortTest, AConsentNeverGivenRunsOutAndTakesItsDialogAway) {
     ASSERT_EQ(m_said.size(), 1u);
     EXPECT_NE(m_said[0].find("did not answer Start"), std::string::npos) << m_said[0];
     EXPECT_TRUE(waitFor([&] { return lastCall(portal, "Request.Close").has_value(); }));
+}
+
+// The desktop closes its consent dialog after the portal has answered Start; keys sent before
+// the keyboard is back on the macro's window would go to the dialog.
+TEST_F(PortalInputPortTest, AfterTheConsentKeysWaitForTheKeyboardToComeBackToTheirWindow) {
+    constexpr std::uint64_t kTarget = 7;
+    constexpr std::uint64_t kDialog = 9;
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> focus; // each look's answer; the last one stays
+        int pauses;
+        bool said;
+    };
+    const Case cases[] = {
+        {"back after three looks", {kTarget, kDialog, kDialog, kDialog, kTarget}, 3, false},
+        {"back at once", {kTarget, kTarget}, 0, false},
+        // 50 ms: five looks 10 ms apart, then it plays on.
+        {"never back", {kTarget, kDialog}, 5, true},
+        {"no window had it", {0, kDialog}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_said.clear();
+        Portal portal({});
+        ASSERT_TRUE(portal.ready());
+        std::size_t looks = 0;
+        int pauses = 0;
+        std::vector<std::size_t> sentAtLook; // the keys the portal had at each look after Start
+        auto port = open(nullptr, 10s, [&](portal::PortalSettings& settings) {
+            settings.focusReturnWait = 50ms;
+            settings.focusedWindow = [&] {
+                if (looks > 0)
+                    sentAtLook.push_back(notifications(portal).size());
+                const std::uint64_t window = c.focus[std::min(looks, c.focus.size() - 1)];
+                ++looks;
+                return window;
+            };
+            settings.pause = [&](std::chrono::milliseconds) { ++pauses; };
+        });
+        ASSERT_TRUE(port);
+        play(*port, kTypeA, portal, 2);
+        EXPECT_EQ(pauses, c.pauses);
+        EXPECT_EQ(std::count(sentAtLook.begin(), sentAtLook.end(), 0u), std::ssize(sentAtLook))
+            << "no key before the focus came back or the wait ran out";
+        EXPECT_EQ(m_said.size(), c.said ? 1u : 0u);
+        if (c.said && !m_said.empty()) {
+            EXPECT_NE(m_said[0].find("did not come back"), std::string::npos) << m_said[0];
+        }
+        // The next play has its session: nothing more to wait for.
+        const std::size_t looksBefore = looks;
+        play(*port, kTypeA, portal, 4);
+        EXPECT_EQ(looks, looksBefore);
+    }
 }
 
 TEST_F(PortalInputPortTest, KeysGoByTheUsersKeymapElseByScanCodeOrKeysym) {
