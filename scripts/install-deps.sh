@@ -39,8 +39,9 @@ packages=(
     plasma-wayland-protocols kwin-wayland libkf5service-bin weston
     # GNOME: the headless compositor and shell the GNOME tests run under (the shell runs the
     # window list extension), the desktop portal with its GNOME side for the RemoteDesktop
-    # session and its consent dialog
-    mutter gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome
+    # session and its consent dialog, and the accessibility bus through which the GNOME test sees
+    # which window tarvex itself has active
+    mutter gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome at-spi2-core
     # the other window managers the shell tests run under
     fluxbox icewm
     # fonts so dialogs render readable text under Xvfb

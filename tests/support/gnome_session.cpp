@@ -47,12 +47,64 @@ bool nameHasOwner(sd_bus* bus, const char* name) {
 
 struct GnomeSession::Bus {
     sd_bus* bus = nullptr;
-    std::string keyboard; // the path of mutter's remote desktop session of the test
+    std::string keyboard;            // the path of mutter's remote desktop session of the test
+    sd_bus* accessibility = nullptr; // the accessibility bus, once asked
     ~Bus() {
+        if (accessibility)
+            sd_bus_flush_close_unref(accessibility);
         if (bus)
             sd_bus_flush_close_unref(bus);
     }
 };
+
+namespace {
+
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr std::uint32_t kStateActive = 1u << 1; // ATSPI_STATE_ACTIVE
+
+struct AccessibleObject {
+    std::string name;
+    std::string path;
+};
+
+std::vector<AccessibleObject> accessibleChildren(sd_bus* bus, const AccessibleObject& parent) {
+    std::vector<AccessibleObject> children;
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(bus, parent.name.c_str(), parent.path.c_str(), kAccessible, "GetChildren", nullptr,
+                           &reply, "") >= 0 &&
+        sd_bus_message_enter_container(reply, 'a', "(so)") > 0) {
+        const char* name = nullptr;
+        const char* path = nullptr;
+        while (sd_bus_message_read(reply, "(so)", &name, &path) > 0)
+            children.push_back({name, path});
+    }
+    sd_bus_message_unref(reply);
+    return children;
+}
+
+std::string accessibleName(sd_bus* bus, const AccessibleObject& object) {
+    char* name = nullptr;
+    std::string text;
+    if (sd_bus_get_property_string(bus, object.name.c_str(), object.path.c_str(), kAccessible, "Name",
+                                   nullptr, &name) >= 0 &&
+        name)
+        text = name;
+    std::free(name);
+    return text;
+}
+
+std::uint32_t accessibleState(sd_bus* bus, const AccessibleObject& object) {
+    sd_bus_message* reply = nullptr;
+    std::uint32_t low = 0;
+    if (sd_bus_call_method(bus, object.name.c_str(), object.path.c_str(), kAccessible, "GetState", nullptr,
+                           &reply, "") >= 0 &&
+        sd_bus_message_enter_container(reply, 'a', "u") > 0)
+        sd_bus_message_read(reply, "u", &low);
+    sd_bus_message_unref(reply);
+    return low;
+}
+
+} // namespace
 
 bool GnomeSession::fail(std::string why) {
     m_why = std::move(why);
@@ -274,22 +326,81 @@ GnomeSession::~GnomeSession() {
     stop();
 }
 
-bool GnomeSession::typeKeysyms(std::initializer_list<std::uint32_t> keysyms) {
+bool GnomeSession::sendKeysym(std::uint32_t keysym, bool pressed) {
     if (!m_bus || m_bus->keyboard.empty())
         return false;
+    return sd_bus_call_method(m_bus->bus, kMutterRemoteDesktop, m_bus->keyboard.c_str(),
+                              "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym", nullptr,
+                              nullptr, "ub", keysym, static_cast<int>(pressed)) >= 0;
+}
+
+bool GnomeSession::typeKeysyms(std::initializer_list<std::uint32_t> keysyms) {
     for (std::uint32_t keysym : keysyms) {
-        for (int pressed : {1, 0}) {
-            if (sd_bus_call_method(m_bus->bus, kMutterRemoteDesktop, m_bus->keyboard.c_str(),
-                                   "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym", nullptr,
-                                   nullptr, "ub", keysym, pressed) < 0)
-                return false;
-        }
+        if (!sendKeysym(keysym, true) || !sendKeysym(keysym, false))
+            return false;
     }
     return true;
 }
 
+bool GnomeSession::typeText(const std::string& text) {
+    for (unsigned char c : text) {
+        if (!typeKeysyms({c}))
+            return false;
+    }
+    return true;
+}
+
+bool GnomeSession::typeHolding(std::uint32_t modifier, std::initializer_list<std::uint32_t> keysyms) {
+    if (!sendKeysym(modifier, true))
+        return false;
+    const bool typed = typeKeysyms(keysyms);
+    return sendKeysym(modifier, false) && typed;
+}
+
 bool GnomeSession::answerConsentDialog() {
     return typeKeysyms({kTab, kSpace, kTab, kTab, kReturn});
+}
+
+bool GnomeSession::activeInProgram(pid_t program, const std::string& title) {
+    if (!m_bus)
+        return false;
+    if (!m_bus->accessibility) {
+        sd_bus_message* reply = nullptr;
+        const char* address = nullptr;
+        if (sd_bus_call_method(m_bus->bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                               nullptr, &reply, "") < 0 ||
+            sd_bus_message_read(reply, "s", &address) < 0 || !address) {
+            sd_bus_message_unref(reply);
+            return false;
+        }
+        sd_bus* bus = nullptr;
+        const bool opened = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address) >= 0 &&
+                            sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0;
+        sd_bus_message_unref(reply);
+        if (!opened) {
+            sd_bus_unref(bus);
+            return false;
+        }
+        m_bus->accessibility = bus;
+    }
+    sd_bus* bus = m_bus->accessibility;
+    for (const AccessibleObject& application :
+         accessibleChildren(bus, {"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"})) {
+        std::uint32_t pid = 0;
+        sd_bus_message* reply = nullptr;
+        if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "GetConnectionUnixProcessID", nullptr, &reply, "s",
+                               application.name.c_str()) >= 0)
+            sd_bus_message_read(reply, "u", &pid);
+        sd_bus_message_unref(reply);
+        if (static_cast<pid_t>(pid) != program)
+            continue;
+        for (const AccessibleObject& window : accessibleChildren(bus, application)) {
+            if (accessibleName(bus, window) == title)
+                return (accessibleState(bus, window) & kStateActive) != 0;
+        }
+    }
+    return false;
 }
 
 pid_t GnomeSession::startClient(const std::string& program, const std::vector<std::string>& arguments) {

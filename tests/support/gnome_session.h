@@ -40,9 +40,19 @@ class GnomeSession {
 
     // Each keysym pressed and released in turn on the test's keyboard.
     bool typeKeysyms(std::initializer_list<std::uint32_t> keysyms);
+    // Printable ASCII, each character by its keysym (the compositor adds the Shift it needs).
+    bool typeText(const std::string& text);
+    // The keys pressed and released while a modifier (a keysym such as Alt_L) is held.
+    bool typeHolding(std::uint32_t modifier, std::initializer_list<std::uint32_t> keysyms);
     // Answers the RemoteDesktop portal's dialog once it has the keyboard: turns on "allow remote
     // interaction" and presses Share.
     bool answerConsentDialog();
+
+    // Whether the program (running with accessibility on) counts its top-level window of that
+    // title as the active one, as its accessibility bus says. A toolkit may take a window's
+    // activation in its own time after the compositor gave it the keyboard, and keys that come
+    // before then miss the window's shortcuts.
+    bool activeInProgram(pid_t program, const std::string& title);
 
     // Starts a program on the desktop as a child of this process.
     pid_t startClient(const std::string& program, const std::vector<std::string>& arguments = {});
@@ -57,6 +67,7 @@ class GnomeSession {
     std::vector<std::string> desktopEnvironment() const;
     std::string startBus(const std::string& name);
     bool fail(std::string why);
+    bool sendKeysym(std::uint32_t keysym, bool pressed);
 
     bool m_ready = false;
     std::string m_why;
