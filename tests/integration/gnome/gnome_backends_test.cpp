@@ -5,6 +5,7 @@
 #include "platform/input/injecting_input_port.h"
 #include "platform/input/portal/portal_injector.h"
 #include "platform/input/portal/seat_keymap.h"
+#include "platform/input/portal/window_focus.h"
 #include "platform/shell/gnome/gnome_shell.h"
 #include "tests/support/gnome_session.h"
 #include "tests/support/scratch_directory.h"
@@ -132,6 +133,8 @@ TEST_F(GnomeBackends, ThePortalTypesInTheUsersLayoutOnceTheDialogIsAnswered) {
     auto keymap = portal::userKeymap();
     ASSERT_TRUE(keymap.ok());
     settings.keymap = std::move(*keymap);
+    // As tarvex plays on GNOME: the keys wait until the dialog has given the client its keyboard back.
+    settings.focusedWindow = portal::windowListFocus();
     std::vector<std::string> said;
     settings.say = [&](const std::string& line) { said.push_back(line); };
     auto injector = portal::openPortalInjector(std::move(settings));
