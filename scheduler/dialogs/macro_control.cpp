@@ -155,6 +155,10 @@ bool MacroControl::passFocusOn() {
                             [&](const TopLevelWindow& window) { return window.window == active; });
     if (own == windows.end() || own->processId != m_ownProcess)
         return false;
+    return bringOtherProgramForward(windows);
+}
+
+bool MacroControl::bringOtherProgramForward(const std::vector<TopLevelWindow>& windows) {
     auto other = std::find_if(windows.begin(), windows.end(),
                               [&](const TopLevelWindow& window) { return window.processId != m_ownProcess; });
     if (other == windows.end())
@@ -169,8 +173,16 @@ void MacroControl::pollStepAside(std::uint64_t id) {
         return;
     StepAside& wait = found->second;
     wait.waitedMs += kStepAsidePollMs;
-    if (!steppedAside(m_shell.activeWindow()) && wait.waitedMs < kStepAsideWaitMs)
-        return;
+    if (!steppedAside(m_shell.activeWindow())) {
+        if (wait.waitedMs < kStepAsideWaitMs)
+            return;
+        // GNOME may leave the keyboard with no window when ours hide: the topmost window of
+        // another program is given it, as other desktops do by themselves, and waited for once more.
+        if (!std::exchange(wait.handedOn, true) && bringOtherProgramForward(m_shell.topLevelWindows())) {
+            wait.waitedMs = 0;
+            return;
+        }
+    }
     const std::uint16_t macro = wait.macro;
     const Hwnd notifyWindow = wait.notifyWindow;
     PlayDone done = std::move(wait.done);

@@ -88,7 +88,9 @@ class MacroControl final : public EventMacroPlayer {
     // Play from the macro manager, whose windows have just been hidden: the window active at
     // that moment is still one of this program's own, and the window manager hands the focus on
     // in its own time. The macro plays into the first active window that is shown and belongs to
-    // another program, or, when none is within kStepAsideWaitMs, into the window active then.
+    // another program. When none is within kStepAsideWaitMs, the topmost window of another
+    // program is brought forward and waited for as long again; after that the macro plays into
+    // the window active then.
     // done gets the outcome; when that comes at once the result is 0, else the wait's number.
     std::uint64_t playOnceSteppedAside(std::uint16_t macro, Hwnd notifyWindow, PlayDone done);
     // The wait ends without playing and without calling done.
@@ -137,6 +139,8 @@ class MacroControl final : public EventMacroPlayer {
         Hwnd notifyWindow = 0;
         PlayDone done;
         std::uint32_t waitedMs = 0;
+        // The focus went to no other program within the wait, and was handed to one.
+        bool handedOn = false;
         EventLoop::TimerId timer = 0;
     };
 
@@ -146,6 +150,8 @@ class MacroControl final : public EventMacroPlayer {
     bool focusFor(Wait& wait);
     void giveUp(std::uint64_t id, const std::string& reason);
     bool steppedAside(ShellWindow active);
+    // The topmost window of another program is brought forward; false when there is none.
+    bool bringOtherProgramForward(const std::vector<TopLevelWindow>& windows);
     void pollStepAside(std::uint64_t id);
     void playForEvent(const EventMacroPlay& request, ShellWindow window);
     void endWait(std::uint64_t id);

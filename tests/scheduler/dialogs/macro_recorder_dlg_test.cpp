@@ -337,12 +337,22 @@ TEST_F(MacroManagerTest, PlayGoesToTheWindowTheFocusGoesToOnceTheManagerHides) {
          kStepAsideWaitMs - 30,
          kStepAsideWaitMs,
          {100, 50}},
-        {"to nothing", {{30, kNone}}, kStepAsideWaitMs, kStepAsideWaitMs, {0, 0}},
-        {"not within the wait",
+        // Where the focus reaches no other program, the topmost one is handed it, once.
+        {"to nothing, then handed on",
+         {{30, kNone}},
+         kStepAsideWaitMs + kStepAsidePollMs,
+         kStepAsideWaitMs + kStepAsidePollMs,
+         {100, 50}},
+        {"kept by the manager, then handed on",
          {{kStepAsideWaitMs + 30, kUsers}},
-         kStepAsideWaitMs,
-         kStepAsideWaitMs,
-         {3, 4}},
+         kStepAsideWaitMs + kStepAsidePollMs,
+         kStepAsideWaitMs + kStepAsidePollMs,
+         {100, 50}},
+        {"handed on and lost again",
+         {{30, kNone}, {kStepAsideWaitMs + 10, kNone}},
+         2 * kStepAsideWaitMs,
+         2 * kStepAsideWaitMs,
+         {0, 0}},
     };
     for (const Case& c : cases) {
         fakeLibrary.calls.clear();
