@@ -27,9 +27,8 @@ namespace tarv {
 namespace {
 
 using bench::letterEvents;
-using bench::percentile;
-
-using SteadyClock = std::chrono::steady_clock;
+using bench::msLateNow;
+using bench::reportTimingErrors;
 
 struct NotifyWindow : WindowHandler {
     bool ended = false;
@@ -96,13 +95,8 @@ void BM_KWinFakeInputTimingErrorSpeed100(benchmark::State& state) {
     }
     const std::uint16_t macro = test::storeEventMacro(b->recorderClient, letterEvents(1000, 3));
     std::vector<double> errors;
-    b->port->setInjectionObserver([&errors](const EventMsg& event) {
-        auto nowUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch())
-                .count();
-        auto lateMs = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowUs / 1000) - event.time);
-        errors.push_back(static_cast<double>(lateMs) + static_cast<double>(nowUs % 1000) / 1000.0);
-    });
+    b->port->setInjectionObserver(
+        [&errors](const EventMsg& event) { errors.push_back(msLateNow(event.time)); });
     for (auto _ : state) {
         errors.clear();
         RecorderRequest request{};
@@ -118,14 +112,8 @@ void BM_KWinFakeInputTimingErrorSpeed100(benchmark::State& state) {
             b->loop.processEvents(5);
     }
     b->port->setInjectionObserver(nullptr);
-    if (errors.empty()) {
-        state.SkipWithError("nothing was played");
+    if (!reportTimingErrors(state, errors, "nothing was played"))
         return;
-    }
-    state.counters["events"] = static_cast<double>(errors.size());
-    state.counters["median_ms"] = percentile(errors, 0.5);
-    state.counters["p99_ms"] = percentile(errors, 0.99);
-    state.counters["max_ms"] = percentile(errors, 1.0);
     FREEMACRO(b->recorderClient, macro);
 }
 BENCHMARK(BM_KWinFakeInputTimingErrorSpeed100)

@@ -38,7 +38,8 @@ namespace tarv {
 namespace {
 
 using bench::letterEvents;
-using bench::percentile;
+using bench::msLateNow;
+using bench::reportTimingErrors;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -157,15 +158,8 @@ void BM_PlaybackTimingErrorSpeed100(benchmark::State& state) {
     Bench& b = bench();
     const std::uint16_t macro = b.storeMacro(letterEvents(1000, 3));
     std::vector<double> errors;
-    b.port->setInjectionObserver([&errors](const EventMsg& event) {
-        auto nowUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch())
-                .count();
-        auto nowMs = nowUs / 1000;
-        // The tick is the steady clock in ms, cut to 32 bits.
-        auto lateMs = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowMs) - event.time);
-        errors.push_back(static_cast<double>(lateMs) + static_cast<double>(nowUs % 1000) / 1000.0);
-    });
+    b.port->setInjectionObserver(
+        [&errors](const EventMsg& event) { errors.push_back(msLateNow(event.time)); });
     for (auto _ : state) {
         errors.clear();
         b.play(macro, 100);
@@ -175,10 +169,8 @@ void BM_PlaybackTimingErrorSpeed100(benchmark::State& state) {
         }
     }
     b.port->setInjectionObserver(nullptr);
-    state.counters["events"] = static_cast<double>(errors.size());
-    state.counters["median_ms"] = percentile(errors, 0.5);
-    state.counters["p99_ms"] = percentile(errors, 0.99);
-    state.counters["max_ms"] = percentile(errors, 1.0);
+    if (!reportTimingErrors(state, errors, "nothing was played"))
+        return;
     FREEMACRO(b.recorderClient, macro);
 }
 BENCHMARK(BM_PlaybackTimingErrorSpeed100)

@@ -33,7 +33,8 @@ namespace tarv {
 namespace {
 
 using bench::letterEvents;
-using bench::percentile;
+using bench::msLate;
+using bench::reportTimingErrors;
 
 struct NotifyWindow : WindowHandler {
     bool ended = false;
@@ -156,22 +157,11 @@ void BM_SwayVirtualKeyboardTimingErrorSpeed100(benchmark::State& state) {
         test::waitFor([&] { return b->keysLogged() >= before + 1000; });
         std::vector<Arrival> got = arrivals(b->log);
         errors.clear();
-        for (std::size_t i = before; i < got.size(); ++i) {
-            const double receivedMs = static_cast<double>(got[i].receivedNs) / 1e6;
-            const auto whole = static_cast<std::uint32_t>(static_cast<long long>(receivedMs));
-            const auto late = static_cast<std::int32_t>(whole - got[i].eventMs);
-            errors.push_back(static_cast<double>(late) +
-                             (receivedMs - static_cast<double>(static_cast<long long>(receivedMs))));
-        }
+        for (std::size_t i = before; i < got.size(); ++i)
+            errors.push_back(msLate(static_cast<std::int64_t>(got[i].receivedNs / 1000), got[i].eventMs));
     }
-    if (errors.empty()) {
-        state.SkipWithError("nothing arrived");
+    if (!reportTimingErrors(state, errors, "nothing arrived"))
         return;
-    }
-    state.counters["events"] = static_cast<double>(errors.size());
-    state.counters["median_ms"] = percentile(errors, 0.5);
-    state.counters["p99_ms"] = percentile(errors, 0.99);
-    state.counters["max_ms"] = percentile(errors, 1.0);
     FREEMACRO(b->recorderClient, macro);
 }
 BENCHMARK(BM_SwayVirtualKeyboardTimingErrorSpeed100)
