@@ -8,6 +8,7 @@
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
 #include "tests/support/coming_minute.h"
+#include "tests/support/event_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
@@ -38,37 +39,6 @@ class NoDisplay : public ::testing::Test {
             kill(m_tarvex, SIGKILL);
             waitpid(m_tarvex, nullptr, 0);
         }
-    }
-
-    void addMacro(CBaseData& data, std::uint16_t client, const std::string& name, std::string text) {
-        std::uint16_t ids[2] = {client, 0};
-        std::uint16_t range[2] = {};
-        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK) << text;
-        auto macro = std::make_unique<CMacro>();
-        macro->m_strName = name;
-        macro->m_nSlot = ids[1];
-        data.addMacro(std::move(macro));
-    }
-
-    // Due at the next minute a start can surely reach.
-    void addEvent(CBaseData& data, const std::string& title, const std::string& command,
-                  const std::string& macroName) {
-        auto event = std::make_unique<CEvent>();
-        event->m_strTitle = title;
-        event->m_strCommand = command;
-        event->m_strMacro = macroName;
-        if (m_due == 0)
-            m_due = comingMinuteAfterStart();
-        event->m_time.SetFromTime(m_due);
-        data.addEvent(std::move(event));
-    }
-
-    void writeFiles(CBaseData& data, std::uint16_t client) {
-        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
-        auto stream = writeEventStream(data);
-        ASSERT_TRUE(stream.ok());
-        const std::string bytes(stream->begin(), stream->end());
-        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
     }
 
     enum class RuntimeDirectory { Set, Unset };
@@ -107,8 +77,6 @@ class NoDisplay : public ::testing::Test {
     ScratchDirectory m_scratch;
     const fs::path m_base{m_scratch.path()};
     pid_t m_tarvex = 0;
-    // One minute for all the events of a test, chosen with the first.
-    std::time_t m_due = 0;
 };
 
 TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
@@ -116,11 +84,12 @@ TEST_F(NoDisplay, EventsRunAndAreLoggedAndTheirMacrosSayOnceWhyTheyCannotPlay) {
     const std::uint16_t client = RECORDERLOGON(16, 0, 0);
     ASSERT_NE(client, 0);
     CBaseData data;
-    addMacro(data, client, "Hello", "Hello");
+    addTextMacro(data, client, "Hello", "Hello");
     // The command also shows that the platform tarvex chose for itself is not handed on.
-    addEvent(data, "Greet", "echo \"${QT_QPA_PLATFORM-none}\" >" + started.string(), "Hello");
-    addEvent(data, "Again", "true", "Hello");
-    writeFiles(data, client);
+    const std::time_t due = comingMinuteAfterStart();
+    addOnceEvent(data, "Greet", "echo \"${QT_QPA_PLATFORM-none}\" >" + started.string(), "Hello", due);
+    addOnceEvent(data, "Again", "true", "Hello", due);
+    writeDataFiles(m_base / "data", client, data);
     FREEMACROS(client);
 
     startTarvex();

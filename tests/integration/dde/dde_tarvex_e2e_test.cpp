@@ -9,6 +9,7 @@
 #include "scheduler/engine/macro.h"
 #include "tests/integration/dde/child_process.h"
 #include "tests/support/desktop_user.h"
+#include "tests/support/event_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tarvex_home.h"
@@ -54,20 +55,10 @@ class DdeTarvexSession : public ::testing::Test {
     void writeMacro(const std::string& name, std::string text) {
         const std::uint16_t client = RECORDERLOGON(16, 0, 0);
         ASSERT_NE(client, 0);
-        std::uint16_t ids[2] = {client, 0};
-        std::uint16_t range[2] = {};
-        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK);
-        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
-        FREEMACROS(client);
         CBaseData data;
-        auto macro = std::make_unique<CMacro>();
-        macro->m_strName = name;
-        macro->m_nSlot = ids[1];
-        data.addMacro(std::move(macro));
-        auto stream = writeEventStream(data);
-        ASSERT_TRUE(stream.ok());
-        const std::string bytes(stream->begin(), stream->end());
-        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
+        addTextMacro(data, client, name, std::move(text));
+        writeDataFiles(m_base / "data", client, data);
+        FREEMACROS(client);
     }
 
     ScratchDirectory m_scratch;

@@ -12,6 +12,7 @@
 #include "scheduler/engine/macro.h"
 #include "scheduler/resources/strings.h"
 #include "tests/support/coming_minute.h"
+#include "tests/support/event_files.h"
 #include "tests/support/gnome_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
@@ -81,27 +82,10 @@ class GnomeTarvex : public ::testing::Test {
     void writeFiles(const std::string& macroText, const std::string& command) {
         const std::uint16_t client = RECORDERLOGON(16, 0, 0);
         ASSERT_NE(client, 0);
-        std::uint16_t ids[2] = {client, 0};
-        std::uint16_t range[2] = {};
-        std::string text = macroText;
-        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK);
         CBaseData data;
-        auto macro = std::make_unique<CMacro>();
-        macro->m_strName = "Greet";
-        macro->m_nSlot = ids[1];
-        data.addMacro(std::move(macro));
-        auto event = std::make_unique<CEvent>();
-        event->m_strTitle = "Native";
-        event->m_strCommand = command;
-        event->m_strMacro = "Greet";
-        event->m_time.SetFromTime(comingMinuteAfterStart());
-        data.addEvent(std::move(event));
-        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
-        auto stream = writeEventStream(data);
-        ASSERT_TRUE(stream.ok());
-        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(),
-                                               std::string(stream->begin(), stream->end()))
-                        .ok());
+        addTextMacro(data, client, "Greet", macroText);
+        addOnceEvent(data, "Native", command, "Greet", comingMinuteAfterStart());
+        writeDataFiles(m_base / "data", client, data);
         FREEMACROS(client);
     }
 

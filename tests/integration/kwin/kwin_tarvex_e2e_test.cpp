@@ -14,6 +14,7 @@
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
 #include "tests/support/coming_minute.h"
+#include "tests/support/event_files.h"
 #include "tests/support/kwin_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tarvex_home.h"
@@ -95,26 +96,9 @@ class TarvexOnKWin : public ::testing::Test {
         ASSERT_NE(client, 0);
         SETMACROTIMING(timing);
         CBaseData data;
-        std::string macroText = first + text + "_enter";
-        std::uint16_t ids[2] = {client, 0};
-        std::uint16_t range[2] = {};
-        ASSERT_EQ(TEXTTOMACRO(macroText.data(), ids, range, 0, 0), TTM_OK);
-        auto macro = std::make_unique<CMacro>();
-        macro->m_strName = "Type";
-        macro->m_nSlot = ids[1];
-        data.addMacro(std::move(macro));
-        auto event = std::make_unique<CEvent>();
-        event->m_strTitle = "Greet";
-        event->m_strCommand = command;
-        event->m_strMacro = "Type";
-        event->m_time.SetFromTime(comingMinuteAfterStart());
-        data.addEvent(std::move(event));
-        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
-        auto stream = writeEventStream(data);
-        ASSERT_TRUE(stream.ok());
-        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(),
-                                               std::string(stream->begin(), stream->end()))
-                        .ok());
+        addTextMacro(data, client, "Type", first + text + "_enter");
+        addOnceEvent(data, "Greet", command, "Type", comingMinuteAfterStart());
+        writeDataFiles(m_base / "data", client, data);
         FREEMACROS(client);
     }
 

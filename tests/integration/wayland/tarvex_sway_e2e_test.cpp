@@ -9,6 +9,7 @@
 #include "scheduler/engine/event_file.h"
 #include "scheduler/engine/macro.h"
 #include "tests/support/coming_minute.h"
+#include "tests/support/event_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/sway_session.h"
@@ -44,43 +45,11 @@ class TarvexOnSway : public ::testing::Test {
         }
     }
 
-    void addMacro(CBaseData& data, std::uint16_t client, const std::string& name, std::string text) {
-        std::uint16_t ids[2] = {client, 0};
-        std::uint16_t range[2] = {};
-        ASSERT_EQ(TEXTTOMACRO(text.data(), ids, range, 0, 0), TTM_OK) << text;
-        auto macro = std::make_unique<CMacro>();
-        macro->m_strName = name;
-        macro->m_nSlot = ids[1];
-        data.addMacro(std::move(macro));
-    }
-
-    void addEventDueNextMinute(CBaseData& data, const std::string& title, const std::string& command,
-                               const std::string& macroName) {
-        auto event = std::make_unique<CEvent>();
-        event->m_strTitle = title;
-        event->m_strCommand = command;
-        event->m_strMacro = macroName;
-        // One minute for all the events of a test, chosen with the first.
-        if (m_due == 0)
-            m_due = comingMinuteAfterStart();
-        event->m_time.SetFromTime(m_due);
-        data.addEvent(std::move(event));
-    }
-
-    void writeFiles(CBaseData& data, std::uint16_t client) {
-        ASSERT_EQ(SAVERECORDFILE(client, (m_base / "data" / "tarvex.tvm").c_str()), 1);
-        auto stream = writeEventStream(data);
-        ASSERT_TRUE(stream.ok());
-        const std::string bytes(stream->begin(), stream->end());
-        ASSERT_TRUE(files::writeFileAtomically((m_base / "data" / "tarvex.bin").string(), bytes).ok());
-    }
-
     // Keys from a keyboard of the test's own, as a user types them.
     bool keys(const std::string& arguments) { return run("wtype " + arguments); }
 
     ScratchDirectory m_scratch;
     const fs::path m_base{m_scratch.path()};
-    std::time_t m_due = 0;
 };
 
 TEST_F(TarvexOnSway, EventMacrosAndPlayTypeIntoNativeWindows) {
@@ -104,11 +73,12 @@ TEST_F(TarvexOnSway, EventMacrosAndPlayTypeIntoNativeWindows) {
     // Keys without pauses between them: the test waits less.
     SETMACROTIMING(0);
     CBaseData data;
-    addMacro(data, client, "TypeA", "Hello A");
-    addMacro(data, client, "TypeB", "Hi B");
-    addEventDueNextMinute(data, "Start A", (m_base / "client-a").string(), "TypeA");
-    addEventDueNextMinute(data, "Raise B", (m_base / "client-b").string(), "TypeB");
-    writeFiles(data, client);
+    addTextMacro(data, client, "TypeA", "Hello A");
+    addTextMacro(data, client, "TypeB", "Hi B");
+    const std::time_t due = comingMinuteAfterStart();
+    addOnceEvent(data, "Start A", (m_base / "client-a").string(), "TypeA", due);
+    addOnceEvent(data, "Raise B", (m_base / "client-b").string(), "TypeB", due);
+    writeDataFiles(m_base / "data", client, data);
     FREEMACROS(client);
 
     // Both events are due in one minute: A's window appears about when B has been brought
